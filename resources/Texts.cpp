@@ -246,6 +246,10 @@ constexpr TTextEntry Texts[] = {
     {RecordingsSizeMegaBytes, u"%s MB"},
     {RecordingsDeleteQuestion, u"删除选中的 %d 条记录吗？"},
     {RecordingsLiveNotDeleted, u"%d 条记录正在记录中，没有删除。"},
+
+    // Notices inside the main window
+    {NoticeBarName, u"通知"},
+    {NoticeDismissCaption, u"关闭此通知"},
 };
 
 constexpr bool EveryIdInPlace()

@@ -237,6 +237,10 @@ enum class TTextId : int {
     RecordingsDeleteQuestion,
     RecordingsLiveNotDeleted,
 
+    // Notices inside the main window
+    NoticeBarName,
+    NoticeDismissCaption,
+
     // Not a text: the number of ids.
     Count
 };

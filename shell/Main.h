@@ -30,6 +30,7 @@ class TDataBoxView;
 class TStatusPanels;
 class TComPort;
 class TKRVChart;
+class TNoticeBar;
 class TSampleFeeder;
 class TKeepAwake;
 class TChargeNotices;
@@ -53,6 +54,8 @@ public:
 
     std::unique_ptr<TKRVCharger> Charger;
     TKRVChart *Chart = nullptr;
+    // Notices above the chart that stay until dismissed.
+    TNoticeBar *Notices = nullptr;
     QTabBar *tsTabPage = nullptr;
     QScrollBar *scrlbrChart = nullptr;
     QSplitter *ChartBottomBar = nullptr;

@@ -4,6 +4,7 @@
 #include "ChargeNotices.h"
 #include "DesktopNotifier.h"
 #include "KeepAwake.h"
+#include "NoticeBar.h"
 #include "charger/ComPort.h"
 #include "display/ChannelStatePanel.h"
 #include "display/ChartDecorations.h"
@@ -62,6 +63,8 @@ void TfrmMain::CreateDesign()
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    Notices = new TNoticeBar(central);
+    layout->addWidget(Notices);
     Chart = new TKRVChart(central);
     layout->addWidget(Chart, 1);
 

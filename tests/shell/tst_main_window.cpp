@@ -3,13 +3,16 @@
 #include "MainFixture.h"
 #include "settings/Constant.h"
 #include "shell/AppModule.h"
+#include "shell/NoticeBar.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempConfig.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
@@ -17,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 class TestMainWindow : public QObject
 {
@@ -315,6 +319,50 @@ private slots:
         form.actShowMainWindow->trigger();
         QVERIFY(form.isVisible() && !form.isMinimized());
         QVERIFY(!form.TrayIcon->isVisible());
+    }
+
+    // Notices above the chart stay until dismissed; one key holds one notice.
+    void NoticesStayAboveTheChartUntilDismissed_data()
+    {
+        QTest::addColumn<QString>("Dismiss");
+        QTest::newRow("close button") << QStringLiteral("close");
+        QTest::newRow("action button") << QStringLiteral("action");
+    }
+
+    void NoticesStayAboveTheChartUntilDismissed()
+    {
+        QFETCH(QString, Dismiss);
+        TMainFixture f;
+        TfrmMain &form = *f.Form;
+        form.show();
+        QVERIFY(!form.Notices->isVisible());
+        int acted = 0;
+        form.Notices->ShowNotice(QStringLiteral("a"), QStringLiteral("first"));
+        form.Notices->ShowNotice(QStringLiteral("b"), QStringLiteral("second"), QStringLiteral("go"), [&] { ++acted; });
+        form.Notices->ShowNotice(QStringLiteral("a"), QStringLiteral("first again"));
+        QCOMPARE(form.Notices->Texts(), (QStringList{QStringLiteral("first again"), QStringLiteral("second")}));
+        QTRY_VERIFY(form.Notices->isVisible());
+        QVERIFY(form.Notices->geometry().bottom() < form.Chart->geometry().top());
+
+        // Other notices stay when one goes.
+        if (Dismiss == QLatin1String("close")) {
+            QLabel *second = nullptr;
+            for (QLabel *label : form.Notices->findChildren<QLabel *>())
+                if (label->text() == QLatin1String("second"))
+                    second = label;
+            QVERIFY(second);
+            QTest::mouseClick(second->parentWidget()->findChild<QToolButton *>(), Qt::LeftButton);
+            QCOMPARE(acted, 0);
+        } else {
+            QPushButton *action = form.Notices->findChild<QPushButton *>();
+            QVERIFY(action);
+            QTest::mouseClick(action, Qt::LeftButton);
+            QCOMPARE(acted, 1);
+        }
+        QCOMPARE(form.Notices->Texts(), QStringList{QStringLiteral("first again")});
+        QVERIFY(form.Notices->isVisible());
+        form.Notices->Dismiss(QStringLiteral("a"));
+        QVERIFY(!form.Notices->isVisible());
     }
 
     void LiveChargerFillsTheChart()
