@@ -22,7 +22,8 @@ void TDataPicket::Reset()
     FLastChannel = -1;
     FPosition = -1;
     FGroupArrived = 0;
-    std::memset(FLastFrames, 0, sizeof FLastFrames);
+    // Each channel's last complete frame stays, as the frame blocks do: a channel missing from
+    // the first group after a switch-off or a reopen is reported with it.
     FStartBytes.reset();
     for (int c = 0xC0; c <= 0xC3; ++c)
         FStartBytes.set(static_cast<std::size_t>(c));

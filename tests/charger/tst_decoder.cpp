@@ -21,6 +21,8 @@ private slots:
     void lostFrameTable_data();
     void lostFrameTable();
     void groupModeReportsOnChannelThree();
+    void keptFramesOutliveAnInterruption_data();
+    void keptFramesOutliveAnInterruption();
     void disablingResetsTheDecoder();
     void channelValues();
     void channelStateThreshold();
@@ -288,6 +290,44 @@ void TDecoderTest::groupModeReportsOnChannelThree()
     f.Port->NotifyWaiting();
     QCOMPARE(f.Log->Reports(), (QStringList{"receive 0 2", "receive 1 1", "receive 2 1", "receive 3 1"}));
     QCOMPARE(f.Charger->SampleCount(), 4u);
+}
+
+void TDecoderTest::keptFramesOutliveAnInterruption_data()
+{
+    QTest::addColumn<bool>("Reopen");
+    QTest::newRow("receiving switched off and on") << false;
+    QTest::newRow("port reopened") << true;
+}
+
+// A channel missing from the first group after an interruption is reported with its last
+// complete frame, not with a block of zeros.
+void TDecoderTest::keptFramesOutliveAnInterruption()
+{
+    QFETCH(bool, Reopen);
+    TLinkFixture f;
+    f.OpenIn(fmGroup);
+    f.Port->Receive(MakeFrame(2, 1300, 500, 7, 100) + MakeFrame(3, 1250, 400, 8, 90));
+    f.Port->NotifyWaiting();
+    if (Reopen) {
+        f.OpenIn(fmGroup);
+    } else {
+        f.Charger->SetEnabled(false);
+        f.Charger->SetEnabled(true);
+    }
+    QByteArray broken = MakeFrame(2, 1400, 900);
+    broken[1] = char(0x7F);
+    f.Log->Clear();
+    f.Port->Receive(broken + MakeFrame(3, 1250, 400, 9, 95));
+    f.Port->NotifyWaiting();
+    QCOMPARE(f.Log->Reports().at(2), QString("receive 2 0"));
+    // The state stays what the link knew: charging after a switch-off, unknown after a reopen.
+    const TKRVChannel &c = f.Charger->Channels().Items(2);
+    QCOMPARE(c.State, Reopen ? csUnknown : csWorking);
+    const std::uint8_t *kept = c.GetFrame();
+    QCOMPARE(FrameWord(kept, int(vtUnLoadVoltage)), 1300);
+    QCOMPARE(FrameWord(kept, int(vtCurrent)), 500);
+    QCOMPARE(FrameWord(kept, int(vtWorkingTime)), 7);
+    QCOMPARE(c.GetValue(vtCapacity), 100);
 }
 
 void TDecoderTest::disablingResetsTheDecoder()
