@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -81,7 +82,10 @@ TAxisRange ReadAxisRange(int AxisIndex, TValueToken Kind)
         range.Lower = StoredToAxisValue(Kind, *lower);
     if (const std::optional<qint32> upper = registry.ReadInteger(AxisValueName(AxisIndex, "Max")))
         range.Upper = StoredToAxisValue(Kind, *upper);
-    // An axis without a span cannot be drawn, and an inverted one is no setting the dialog makes.
+    // The lower end stored above the upper one gives the same axis as the two swapped; an axis
+    // without a span cannot be drawn.
+    if (range.Lower > range.Upper)
+        std::swap(range.Lower, range.Upper);
     if (!(range.Lower < range.Upper))
         return DefaultAxisRange(Kind);
     return range;

@@ -107,15 +107,15 @@ private slots:
 
     void RangeEndsAndPensAreReadOnTheirOwn()
     {
-        // Stored ends of one axis (-1: none) and the axis the chart gets; an empty or inverted
-        // range, also with one end defaulted, gives the default range.
+        // Stored ends of one axis (-1: none) and the axis the chart gets: an inverted range, also
+        // with one end defaulted, gives the ends swapped; an empty one the default range.
         struct TCase {
             int Axis;
             qint32 Min, Max;
             QCPRange Expected;
         };
         const TCase cases[] = {{0, -1, 2495, {1.0, 2.495}}, {1, 100, -1, {100, 1600}},  {2, 0, 1, {0, 1}},
-                               {2, 3000, 500, {0, 3200}},   {1, 1600, 1600, {0, 1600}}, {1, 1700, -1, {0, 1600}},
+                               {2, 3000, 500, {500, 3000}}, {1, 1600, 1600, {0, 1600}}, {1, 1700, -1, {1600, 1700}},
                                {0, 1800, 1000, {1.0, 1.8}}};
         for (const TCase &c : cases) {
             QFile::remove(TemporaryConfigFile());
