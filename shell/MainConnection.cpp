@@ -110,14 +110,18 @@ QList<QAction *> TfrmMain::RecentPortItems() const
 void TfrmMain::PromoteRecentPort(std::uint16_t Port)
 {
     const QList<QAction *> items = RecentPortItems();
-    for (QAction *item : items) {
-        if (item->data().toInt() != Port)
-            continue;
-        mnuReopen->removeAction(item);
-        mnuReopen->insertAction(mnuReopen->actions().value(0), item);
+    if (!items.isEmpty() && items.front()->data().toInt() == Port)
         return;
+    const auto found =
+        std::find_if(items.begin(), items.end(), [Port](const QAction *Item) { return Item->data().toInt() == Port; });
+    if (found != items.end()) {
+        mnuReopen->removeAction(*found);
+        mnuReopen->insertAction(mnuReopen->actions().value(0), *found);
+    } else {
+        AddRecentPortItem(Port);
     }
-    AddRecentPortItem(Port);
+    // Stored at once, so that a crash or a power cut does not forget the port just opened.
+    SaveRecentPorts();
 }
 
 void TfrmMain::AddRecentPortItem(std::uint16_t Port)

@@ -70,6 +70,8 @@ private slots:
             for (std::uint16_t port : {5, 3, 5})
                 Open(f, port);
             QCOMPARE(RecentTexts(*f.Form), QStringList({"COM5", "COM3", "-", "清空列表(&C)"}));
+            // Stored as it changes, not only at a clean end: a crash keeps it.
+            QCOMPARE(StoredList(), (std::map<QString, qint32>{{"0", 5}, {"1", 3}}));
         }
         QCOMPARE(StoredList(), (std::map<QString, qint32>{{"0", 5}, {"1", 3}}));
         {
