@@ -250,6 +250,11 @@ constexpr TTextEntry Texts[] = {
     // Notices inside the main window
     {NoticeBarName, u"通知"},
     {NoticeDismissCaption, u"关闭此通知"},
+
+    // Why a file was not saved
+    {FileSaveSystemReason, u"原因：写入 %s 时系统报告：%s"},
+    {FileSaveNotAFileReason, u"原因：%s 不是普通文件，不能替换。"},
+    {FileSaveUnknownReason, u"原因：无法写入 %s。"},
 };
 
 constexpr bool EveryIdInPlace()

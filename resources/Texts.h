@@ -241,6 +241,11 @@ enum class TTextId : int {
     NoticeBarName,
     NoticeDismissCaption,
 
+    // Why a file was not saved
+    FileSaveSystemReason,
+    FileSaveNotAFileReason,
+    FileSaveUnknownReason,
+
     // Not a text: the number of ids.
     Count
 };

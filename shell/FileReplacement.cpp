@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <cerrno>
+
 #ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,10 +15,27 @@
 
 namespace {
 
-bool WriteThrough(const QString &FileName, const std::function<bool(QIODevice &)> &Content)
+// The device's words for what failed, else the system's last error (errno is cleared before
+// each attempt); none where the content failed before it reached the file.
+bool Failed(const QFileDevice &File, QString &Reason)
+{
+    if (File.error() != QFileDevice::NoError)
+        Reason = File.errorString();
+    else if (errno != 0)
+        Reason = qt_error_string(errno);
+    return false;
+}
+
+bool FailedWithErrno(QString &Reason)
+{
+    Reason = qt_error_string(errno);
+    return false;
+}
+
+bool WriteThrough(const QString &FileName, const std::function<bool(QIODevice &)> &Content, QString &Reason)
 {
     QSaveFile file(FileName);
-    return file.open(QIODevice::WriteOnly) && Content(file) && file.commit();
+    return (file.open(QIODevice::WriteOnly) && Content(file) && file.commit()) || Failed(file, Reason);
 }
 
 #ifndef Q_OS_WIN
@@ -48,14 +67,14 @@ bool WriteAll(int Descriptor, const char *Data, qint64 Size)
 // For a file with further hard links, or one whose owner a new file could not take on: the
 // content is written completely to a temporary file first, then copied into the file itself.
 bool WriteInPlace(const QString &FileName, const QByteArray &Path, const struct stat &Earlier,
-                  const std::function<bool(QIODevice &)> &Content)
+                  const std::function<bool(QIODevice &)> &Content, QString &Reason)
 {
     QTemporaryFile staged(QFileInfo(FileName).absolutePath() + QStringLiteral("/.korvane-XXXXXX"));
     if (!staged.open() || !Content(staged) || !staged.flush() || !staged.seek(0))
-        return false;
+        return Failed(staged, Reason);
     const int target = ::open(Path.constData(), O_WRONLY | O_CLOEXEC);
     if (target < 0)
-        return false;
+        return FailedWithErrno(Reason);
     bool copied = true;
     qint64 size = 0;
     while (copied) {
@@ -68,12 +87,14 @@ bool WriteInPlace(const QString &FileName, const QByteArray &Path, const struct 
     copied = copied && staged.atEnd() && ::ftruncate(target, size) == 0 && ::fsync(target) == 0;
     copied = ::close(target) == 0 && copied;
     if (!copied) {
+        FailedWithErrno(Reason);
         // The earlier content is gone already; the complete new content takes the name instead.
         staged.setAutoRemove(false);
         [[maybe_unused]] const int owned = ::fchown(staged.handle(), Earlier.st_uid, Earlier.st_gid);
         ::fchmod(staged.handle(), Earlier.st_mode & 07777);
         staged.close();
         if (::rename(QFile::encodeName(staged.fileName()).constData(), Path.constData()) != 0) {
+            FailedWithErrno(Reason);
             QFile::remove(staged.fileName());
             return false;
         }
@@ -90,17 +111,22 @@ bool FileTargetExists(const QString &FileName)
     return info.exists() || info.isSymLink();
 }
 
-bool ReplaceFile(const QString &FileName, const std::function<bool(QIODevice &)> &Content)
+bool ReplaceFile(const QString &FileName, const std::function<bool(QIODevice &)> &Content, TSaveFailure *Failure)
 {
+    TSaveFailure unused;
+    TSaveFailure &failure = Failure ? *Failure : unused;
+    failure = {};
+    errno = 0;
 #ifdef Q_OS_WIN
-    return WriteThrough(FileName, Content);
+    return WriteThrough(FileName, Content, failure.SystemReason);
 #else
     const QByteArray path = QFile::encodeName(FileName);
     struct stat earlier = {};
     switch (KindOf(path, earlier)) {
     case TTargetKind::Missing:
-        return WriteThrough(FileName, Content);
+        return WriteThrough(FileName, Content, failure.SystemReason);
     case TTargetKind::Other:
+        failure.NotAFile = true;
         return false;
     case TTargetKind::Regular:
         break;
@@ -108,13 +134,16 @@ bool ReplaceFile(const QString &FileName, const std::function<bool(QIODevice &)>
     if (earlier.st_nlink == 1) {
         QSaveFile file(FileName);
         if (!file.open(QIODevice::WriteOnly))
-            return false;
+            return Failed(file, failure.SystemReason);
         const int handle = file.handle();
         const bool sameOwner = ::fchown(handle, earlier.st_uid, earlier.st_gid) == 0;
-        if (sameOwner)
-            return ::fchmod(handle, earlier.st_mode & 07777) == 0 && Content(file) && file.commit();
+        if (sameOwner) {
+            if (::fchmod(handle, earlier.st_mode & 07777) != 0)
+                return FailedWithErrno(failure.SystemReason);
+            return (Content(file) && file.commit()) || Failed(file, failure.SystemReason);
+        }
         file.cancelWriting();
     }
-    return WriteInPlace(FileName, path, earlier, Content);
+    return WriteInPlace(FileName, path, earlier, Content, failure.SystemReason);
 #endif
 }

@@ -39,6 +39,7 @@ class TReconnector;
 class TRecordingStore;
 class TRecorder;
 struct TStoredRecording;
+struct TSaveFailure;
 struct TWriteFailure;
 
 class TfrmMain;
@@ -191,6 +192,10 @@ public:
     // The last confirmed file name and file type.
     QString FSaveFileName;
     int FSaveFilterIndex = 1;
+    // The folder of the last save that succeeded: the dialogs open there.
+    QString FSavedFolder;
+    // After a save: the folder is kept, or the failure is said with its reason.
+    void SaveFinished(const QString &Target, bool Saved, const TSaveFailure &Failure);
     // End of picture saving and export.
 
     // Ends the program through its normal shutdown without the quit question, as a request to

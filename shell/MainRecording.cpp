@@ -250,15 +250,16 @@ void TfrmMain::ExportStoredRecording(std::int64_t Id, bool Full)
     if (!ConfirmOverwrite(target))
         return;
     bool saved = false;
+    TSaveFailure failure;
     if (Full) {
-        saved = ReplaceFile(target, [&recording](QIODevice &Device) { return WriteFullCsv(*recording, Device); });
+        saved = ReplaceFile(
+            target, [&recording](QIODevice &Device) { return WriteFullCsv(*recording, Device); }, &failure);
     } else {
         TExportLines lines;
         FillExportLines(*recording, lines);
-        saved = SaveExportFile(lines, target);
+        saved = SaveExportFile(lines, target, &failure);
     }
-    if (!saved)
-        ShowError(this, LoadStr(TTextId::FileSaveFailed), LoadStr(TTextId::AppTitle));
+    SaveFinished(target, saved, failure);
 }
 
 void TfrmMain::actFileRecordingsExecute()

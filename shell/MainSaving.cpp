@@ -60,6 +60,7 @@ bool TfrmMain::ExecuteSaveDialog(const QString &Title, const QString &Filter, co
     SaveDialog.setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog.setFileMode(QFileDialog::AnyFile);
     SaveDialog.setWindowTitle(Title);
+    SaveDialog.setDirectory(SaveDialogFolder(FSavedFolder, QDir::currentPath()));
     const QStringList filters = NameFilters(Filter);
     SaveDialog.setNameFilters(filters);
     const int offered = FSaveFilterIndex >= 1 && FSaveFilterIndex <= filters.size() ? FSaveFilterIndex : 1;
@@ -69,8 +70,11 @@ bool TfrmMain::ExecuteSaveDialog(const QString &Title, const QString &Filter, co
     // The last name is offered as a file of the type on offer, so that a picture just saved is
     // not proposed for the export's text, nor the export for a picture.
     const QString extension = FilterExtension(Filter, offered);
-    if (!FSaveFileName.isEmpty())
-        SaveDialog.selectFile(extension.isEmpty() ? FSaveFileName : FileNameWithExtension(FSaveFileName, extension));
+    // The last name, in the folder where saving last succeeded.
+    if (!FSaveFileName.isEmpty()) {
+        const QString name = QFileInfo(FSaveFileName).fileName();
+        SaveDialog.selectFile(extension.isEmpty() ? name : FileNameWithExtension(name, extension));
+    }
     if (SaveDialog.exec() != QDialog::Accepted || SaveDialog.selectedFiles().isEmpty())
         return false;
     FSaveFileName = SaveDialog.selectedFiles().constFirst();
@@ -99,11 +103,11 @@ void TfrmMain::actFileSaveAsExecute()
     // A queued repaint may still be due; the picture shows the chart as it is now.
     Chart->replot();
     const QImage picture = Chart->toPixmap(Chart->width(), Chart->height()).toImage();
-    if (!SavePictureFile(picture, type, target)) {
-        ShowError(this, LoadStr(TTextId::FileSaveFailed), LoadStr(TTextId::AppTitle));
-        return;
-    }
-    FormShow();
+    TSaveFailure failure;
+    const bool saved = SavePictureFile(picture, type, target, &failure);
+    SaveFinished(target, saved, failure);
+    if (saved)
+        FormShow();
 }
 
 void TfrmMain::actFileExportExecute()
@@ -114,9 +118,24 @@ void TfrmMain::actFileExportExecute()
     const QString target = FSaveFileName;
     if (!ConfirmOverwrite(target))
         return;
-    if (!SaveExportFile(*FExportLines, target)) {
-        ShowError(this, LoadStr(TTextId::FileSaveFailed), LoadStr(TTextId::AppTitle));
+    TSaveFailure failure;
+    const bool saved = SaveExportFile(*FExportLines, target, &failure);
+    SaveFinished(target, saved, failure);
+    if (saved)
+        FormShow();
+}
+
+void TfrmMain::SaveFinished(const QString &Target, bool Saved, const TSaveFailure &Failure)
+{
+    if (Saved) {
+        FSavedFolder = QFileInfo(Target).absolutePath();
         return;
     }
-    FormShow();
+    const QString file = QDir::toNativeSeparators(Target);
+    QString reason = FormatText(LoadStr(TTextId::FileSaveUnknownReason), {file});
+    if (Failure.NotAFile)
+        reason = FormatText(LoadStr(TTextId::FileSaveNotAFileReason), {file});
+    else if (!Failure.SystemReason.isEmpty())
+        reason = FormatText(LoadStr(TTextId::FileSaveSystemReason), {file, Failure.SystemReason});
+    ShowError(this, LoadStr(TTextId::FileSaveFailed) + QLatin1Char('\n') + reason, LoadStr(TTextId::AppTitle));
 }

@@ -4,6 +4,7 @@
 class QImage;
 class QString;
 class TExportLines;
+struct TSaveFailure;
 
 // The picture file types in the order of the save dialog's filter, numbered from 1.
 enum class TPictureType { Bmp = 1, Jpeg = 2, Png = 3 };
@@ -13,6 +14,11 @@ enum class TPictureType { Bmp = 1, Jpeg = 2, Png = 3 };
 QString FileNameWithExtension(const QString &FileName, const QString &Extension);
 // FileName with the extension of Type, as above.
 QString PictureFileName(const QString &FileName, TPictureType Type);
-bool SavePictureFile(const QImage &Picture, TPictureType Type, const QString &FileName);
+bool SavePictureFile(const QImage &Picture, TPictureType Type, const QString &FileName,
+                     TSaveFailure *Failure = nullptr);
 // Every line followed by CR LF, the last one too; an empty list gives an empty file.
-bool SaveExportFile(const TExportLines &Lines, const QString &FileName);
+bool SaveExportFile(const TExportLines &Lines, const QString &FileName, TSaveFailure *Failure = nullptr);
+// The folder a save dialog opens in: that of the last save that succeeded (none: Fallback),
+// never one of the system's own trees (/proc, /sys, /dev), where merely listing a file may
+// block; those give the home folder.
+QString SaveDialogFolder(const QString &LastSaved, const QString &Fallback);

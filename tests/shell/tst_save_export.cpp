@@ -370,9 +370,11 @@ private slots:
         for (int step = 0; step < 200; ++step)
             f.FeedStep(1400, 500, std::uint16_t(step), 20);
         TBoxAnswerer boxes(QMessageBox::Ok);
-        const auto expectFailure = [&](int Boxes) {
+        // The file and the system's reason on a second line.
+        const auto expectFailure = [&](int Boxes, const QString &Target, const QString &Reason) {
             QCOMPARE(boxes.Count(), Boxes);
-            QCOMPARE(boxes.Texts.last(), QStringLiteral("文件保存失败。"));
+            QCOMPARE(boxes.Texts.last(),
+                     QStringLiteral("文件保存失败。\n原因：写入 %1 时系统报告：%2").arg(dir.filePath(Target), Reason));
             QCOMPARE(boxes.Icons.last(), QMessageBox::Critical);
             QCOMPARE(boxes.Captions.last(), QStringLiteral("Korvane 联机应用程序"));
             QVERIFY(!OnWorkArea(*f.Form));
@@ -383,7 +385,7 @@ private slots:
             TDialogDriver dialog(dir.filePath("missing/data.csv"));
             f.Form->actFileExport->trigger();
         }
-        expectFailure(1);
+        expectFailure(1, "missing/data.csv", qt_error_string(ENOENT));
         QVERIFY(!QFileInfo::exists(dir.filePath("missing")));
 
         // A full disk while writing over earlier files.
@@ -396,8 +398,8 @@ private slots:
             TDialogDriver bmp(dir.filePath("chart.bmp"), 1);
             f.Form->actFileSaveAs->trigger();
         }
-        QCOMPARE(boxes.Texts.value(2), QStringLiteral("文件保存失败。"));
-        expectFailure(5);
+        QCOMPARE(boxes.Texts.value(2).section(QLatin1Char('\n'), 0, 0), QStringLiteral("文件保存失败。"));
+        expectFailure(5, "chart.bmp", qt_error_string(EFBIG));
         QCOMPARE(Read(dir.filePath("data.csv")), QByteArray("earlier csv"));
         QCOMPARE(Read(dir.filePath("chart.bmp")), QByteArray("earlier bmp"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"chart.bmp", "data.csv"}));
@@ -447,7 +449,8 @@ private slots:
         QCOMPARE(boxes.Texts.value(0), QStringLiteral("文件 %1 已经存在，是否覆盖？").arg(target));
         QCOMPARE(boxes.Count(), replaced ? 1 : 2);
         if (!replaced) {
-            QCOMPARE(boxes.Texts.value(1), QStringLiteral("文件保存失败。"));
+            QCOMPARE(boxes.Texts.value(1),
+                     QStringLiteral("文件保存失败。\n原因：%1 不是普通文件，不能替换。").arg(target));
             QCOMPARE(Describe(target), before);
             return;
         }
@@ -459,6 +462,41 @@ private slots:
         if (kind == "link to a file")
             QCOMPARE(Read(target + ".target"), Read(target));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".korvane"), QStringList());
+    }
+
+    // The dialogs open where a save last succeeded: not where one failed, and never in the
+    // system's own trees, where listing a file may block the window for good.
+    void DialogsOpenWhereASaveLastSucceeded_data()
+    {
+        // Where the save succeeds (empty: a temporary folder) and where the next dialog opens
+        // (empty: the same folder).
+        QTest::addColumn<QString>("SavedIn");
+        QTest::addColumn<QString>("Expected");
+        QTest::newRow("after a failure elsewhere") << QString() << QString();
+        QTest::newRow("not in the system's folders") << QStringLiteral("/dev/shm") << QDir::homePath();
+    }
+
+    void DialogsOpenWhereASaveLastSucceeded()
+    {
+        QFETCH(QString, SavedIn);
+        QFETCH(QString, Expected);
+        QTemporaryDir good, other;
+        const QString folder = SavedIn.isEmpty() ? good.path() : SavedIn;
+        if (!QFileInfo(folder).isWritable())
+            QSKIP("no such folder to save into here");
+        const QString saved = folder + QStringLiteral("/korvane-test-%1.csv").arg(QCoreApplication::applicationPid());
+        TMainFixture f;
+        TBoxAnswerer boxes(QMessageBox::Ok);
+        for (const QString &target : {saved, other.filePath("missing/data.csv")}) {
+            TDialogDriver dialog(target);
+            f.Form->actFileExport->trigger();
+        }
+        QCOMPARE(boxes.Count(), 1);
+        QVERIFY(QFile::remove(saved));
+        TDialogDriver next(QString{});
+        f.Form->actFileSaveAs->trigger();
+        QCOMPARE(next.Folder, Expected.isEmpty() ? folder : Expected);
+        QCOMPARE(next.Proposed, QStringLiteral("data.bmp"));
     }
 
     // The toolkit's save dialog speaks Chinese like the rest of the program.

@@ -19,7 +19,7 @@ public:
         FTimer.start(10);
     }
     int Count = 0;
-    QString Title, Proposed, Suffix;
+    QString Title, Proposed, Suffix, Folder;
     QStringList Filters;
     int OfferedFilter = 0;
 
@@ -38,6 +38,7 @@ private:
         Suffix = dialog->defaultSuffix();
         OfferedFilter = int(Filters.indexOf(dialog->selectedNameFilter())) + 1;
         Proposed = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        Folder = dialog->directory().absolutePath();
         const auto role = FFileName.isEmpty() ? QDialogButtonBox::RejectRole : QDialogButtonBox::AcceptRole;
         if (FFilterIndex > 0)
             dialog->selectNameFilter(Filters.value(FFilterIndex - 1));
