@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the program and starts it together with the simulated
-# charger, which offers its line as COM200 (open it with 打开(&O)...).
+# charger, which offers its line as COM200; the program opens that port at once.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
@@ -23,7 +23,7 @@ echo "simulated charger: $(grep '^device ' "$sim_log" | cut -d' ' -f2) as COM200
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "no display: running under xvfb-run" >&2
-  xvfb-run -a "$build/shell/korvane" "$@"
+  xvfb-run -a "$build/shell/korvane" --com 200 "$@"
 else
-  "$build/shell/korvane" "$@"
+  "$build/shell/korvane" --com 200 "$@"
 fi
