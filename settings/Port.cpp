@@ -103,6 +103,14 @@ void TfrmPort::CreateDesign()
     radioStyle->setParent(vstPortList);
     vstPortList->setStyle(radioStyle);
     connect(vstPortList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Node) { vstPortListChecked(Node); });
+    // A click on a row chooses its port, as in a list of radio buttons; a double click also
+    // confirms. Moving through the rows with the keys only selects.
+    connect(vstPortList, &QTreeWidget::itemClicked, this,
+            [](QTreeWidgetItem *Node) { Node->setCheckState(0, Qt::Checked); });
+    connect(vstPortList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *Node) {
+        Node->setCheckState(0, Qt::Checked);
+        btnOKClick();
+    });
 
     btnRefresh = new QPushButton(this);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));

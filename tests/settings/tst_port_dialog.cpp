@@ -89,6 +89,18 @@ void ClickRadio(TfrmPort *Dialog, int Number)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, radio.center());
 }
 
+// A left click, or a double click, on the node's name.
+void ClickName(TfrmPort *Dialog, int Number, bool Double = false)
+{
+    QTreeWidget *list = PortList(Dialog);
+    const QRect row = list->visualItemRect(Node(Dialog, Number));
+    const QPoint name(row.left() + row.width() / 2, row.center().y());
+    // A double click reaches a widget as a click and then the double click's own event.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, name);
+    if (Double)
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, name);
+}
+
 void Offer(int Number, const QString &Device) { QVERIFY(PortTable::WritePortDevice(Number, Device)); }
 
 } // namespace
@@ -172,6 +184,11 @@ void TPortDialogTest::choosingAPortReturnsOnlyThatPort()
         // A radio button is not unchosen by clicking it again.
         ClickRadio(Dialog, SecondPort);
         QCOMPARE(CheckedTexts(Dialog), QStringList{PortText(SecondPort)});
+        // A click on a port's name chooses it as well.
+        ClickName(Dialog, FirstPort);
+        QCOMPARE(CheckedTexts(Dialog), QStringList{PortText(FirstPort)});
+        ClickName(Dialog, SecondPort);
+        QCOMPARE(CheckedTexts(Dialog), QStringList{PortText(SecondPort)});
         // Enter in the list presses the default button, OK.
         QTest::keyClick(PortList(Dialog), Qt::Key_Return);
     });
@@ -195,8 +212,8 @@ void TPortDialogTest::okWithoutChoiceWarnsAndKeepsTheDialog()
         QCOMPARE(boxes.Captions, QStringList{LoadStr(TTextId::AppTitle)});
         QCOMPARE(boxes.Icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
         QVERIFY(Dialog->isVisible());
-        ClickRadio(Dialog, FirstPort);
-        QTest::mouseClick(Button(Dialog, "btnOK"), Qt::LeftButton);
+        // A double click on the name chooses and confirms.
+        ClickName(Dialog, FirstPort, true);
     });
     QCOMPARE(ShowPortDialog(nullptr), (TSelectPorts{1, 1, FirstPort}));
     QCOMPARE(boxes.Count(), 1);
