@@ -237,6 +237,7 @@ public:
     bool Replaying() const { return FReplaying; }
 
 protected:
+    bool event(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void changeEvent(QEvent *Event) override;

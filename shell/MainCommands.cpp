@@ -10,6 +10,7 @@
 
 #include <QActionGroup>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -241,11 +242,12 @@ void TfrmMain::ApplyUiTexts()
     for (const TActionEntry &entry : ActionTable) {
         QAction *action = this->*entry.Member;
         action->setText(LoadStr(entry.Caption));
-        if (entry.Hint != NoHint) {
+        // Hints are tool tips, in the menus too: a status tip would cover the status panels.
+        if (entry.Hint != NoHint)
             action->setToolTip(LoadStr(entry.Hint));
-            action->setStatusTip(LoadStr(entry.Hint));
-        }
     }
+    for (QMenu *menu : findChildren<QMenu *>())
+        menu->setToolTipsVisible(true);
     tbxtlwndwChannelState->setWindowTitle(LoadStr(TTextId::ChannelStateWindowCaption));
     tbxtlwndwDataBox->setWindowTitle(LoadStr(TTextId::DataBoxWindowCaption));
 

@@ -81,6 +81,14 @@ void TfrmMain::RefitIfFrameChanged()
         FitToWorkArea(FFittedArea);
 }
 
+bool TfrmMain::event(QEvent *Event)
+{
+    // The status panels are always in view; no hint of a widget replaces them.
+    if (Event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(Event);
+}
+
 bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == windowHandle() && Event->type() == QEvent::Expose)
