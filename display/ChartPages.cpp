@@ -2,6 +2,7 @@
 
 #include "AxisPainter.h"
 #include "ChartGestures.h"
+#include "ChartSeries.h"
 #include "KRVChart.h"
 #include "charger/KRVCharger.h"
 #include "resources/Texts.h"
@@ -207,14 +208,21 @@ void TChartPages::UpdateChartScroll(std::int64_t Delta)
     const int total = static_cast<int>(std::min<std::int64_t>(std::max(steps, page), INT32_MAX));
     FScroll.SetMax(total);
 
+    const std::int64_t live = LiveFirstStep(total, page);
     if (Delta <= 0) {
-        FScroll.SetPosition(static_cast<int>(total - page));
+        FScroll.SetPosition(static_cast<int>(live));
+        FHeldAtLastPoint = live < total - page;
     } else if (page < steps && actAutoScroll->isChecked()) {
         // The view moves along by the steps counted since the last update, not by the steps
-        // since the last point: after a charge ends or past skipped frames it would run past
-        // the data. It never passes the newest step.
+        // since the last point: past skipped frames it would run past the data. It never
+        // passes the newest step, nor the last point once no channel charges.
         const std::int64_t moved = std::max<std::int64_t>(0, steps - FScrolledSteps);
-        FScroll.SetPosition(static_cast<int>(std::min<std::int64_t>(FScroll.Position() + moved, total - page)));
+        const std::int64_t position = FScroll.Position();
+        std::int64_t next = std::min<std::int64_t>(position + moved, live);
+        if (FHeldAtLastPoint && live == total - page)
+            next = live;
+        FHeldAtLastPoint = next < position + moved;
+        FScroll.SetPosition(static_cast<int>(std::max(position, next)));
     }
     FScrolledSteps = steps;
     LayOut(steps, page, allow, Delta > 0);
@@ -243,8 +251,32 @@ void TChartPages::LayOut(std::int64_t Steps, std::int64_t Page, bool Allow, bool
         FChart.QueueRepaint();
 }
 
+bool TChartPages::AnyChannelCharging() const
+{
+    const TKRVChannels &channels = FCharger.Channels();
+    for (int i = 0; i < channels.Count(); ++i)
+        if (channels.Items(i).State == csWorking)
+            return true;
+    return false;
+}
+
+std::int64_t TChartPages::LiveFirstStep(std::int64_t Steps, std::int64_t Page) const
+{
+    const std::int64_t newest = Steps - Page;
+    if (AnyChannelCharging())
+        return newest;
+    double last = -1;
+    for (const std::unique_ptr<TChartSeries> &series : FChart.Series)
+        if (series->Graph() && series->PointCount() > 0)
+            last = std::max(last, series->MaxX());
+    if (last < 0)
+        return newest;
+    return std::clamp<std::int64_t>(std::int64_t(std::ceil(last)) - Page, 0, newest);
+}
+
 void TChartPages::scrlbrChartScroll(int ScrollPos)
 {
+    FHeldAtLastPoint = false;
     const std::int64_t page = ViewSamples();
     FScroll.SetPosition(static_cast<int>(std::min<std::int64_t>(FScroll.Max() - page, ScrollPos)));
     // The view starts where the thumb was held, also when the bar clamped the position.

@@ -86,6 +86,11 @@ public:
     std::int64_t Steps() const;
 
 private:
+    // The first step automatic scrolling may bring into view: the page ending at the newest
+    // step while a channel charges; once none does, no further than keeps the last point of a
+    // line on the page, so a finished charge stays in view.
+    std::int64_t LiveFirstStep(std::int64_t Steps, std::int64_t Page) const;
+    bool AnyChannelCharging() const;
     void Repaint();
     // The view back on the paging rules, the value axes at their ranges before the zoom.
     void ForgetGestures();
@@ -101,6 +106,8 @@ private:
     QWidget *FActionOwner = nullptr;
     TChartScroll FScroll;
     std::int64_t FScrolledSteps = 0; // the step count at the last scroll update
+    // Automatic scrolling stopped at the last point; the next charge takes it to the newest step.
+    bool FHeldAtLastPoint = false;
     int FCurrentAxis = -1;
     TChartView FView;
     TChartGestures *FGestures = nullptr;

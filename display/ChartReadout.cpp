@@ -26,11 +26,13 @@ QString LabelOf(const TChannelRows &Rows, int Channel)
     return ChannelLabel(row);
 }
 
+// The working time where a line has a point at the step, and the time of day it began.
 QStringList HeadTexts(const TReadout &Readout)
 {
-    QStringList head{Readout.WorkingTime};
-    if (!Readout.WallClock.isEmpty())
-        head << Readout.WallClock;
+    QStringList head;
+    for (const QString &text : {Readout.WorkingTime, Readout.WallClock})
+        if (!text.isEmpty())
+            head << text;
     return head;
 }
 

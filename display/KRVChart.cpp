@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 // Runs one of the chart's painting hooks from a layer of its own, so that it paints in every
@@ -308,8 +309,15 @@ const TChartSeries *TKRVChart::TimeLabelSeries(const QCPRange &Window) const
 
 void TKRVChart::FeedTimeLabels(const QCPRange &Window, TWorkingTimeTicks &Ticks) const
 {
-    if (const TChartSeries *series = TimeLabelSeries(Window))
+    if (const TChartSeries *series = TimeLabelSeries(Window)) {
         series->FeedMinutes(Window, Ticks);
+        return;
+    }
+    // A page without points, such as the idle time after a charge, is labelled with the time
+    // of day its steps began.
+    StepClock.VisitLocalMinutes(
+        std::int64_t(std::ceil(Window.lower)) - 1, std::int64_t(std::floor(Window.upper)),
+        [&Ticks](std::int64_t Step, std::uint32_t Minutes) { Ticks.Add(double(Step), Minutes); });
 }
 
 int TKRVChart::TimeLabelRoom() const

@@ -27,3 +27,20 @@ QDateTime TStepClock::TimeOf(std::int64_t Step) const
         return {};
     return QDateTime::fromMSecsSinceEpoch(FOrigin + 1000 * qint64(FSeconds[static_cast<std::size_t>(Step)]));
 }
+
+void TStepClock::VisitLocalMinutes(std::int64_t First, std::int64_t Last,
+                                   const std::function<void(std::int64_t, std::uint32_t)> &Visit) const
+{
+    First = std::max<std::int64_t>(First, 0);
+    Last = std::min<std::int64_t>(Last, static_cast<std::int64_t>(FSeconds.size()) - 1);
+    if (First > Last)
+        return;
+    // One offset from UTC for the stretch: a change of summer time within it moves no label
+    // worth the cost of converting every step.
+    constexpr qint64 Day = 24 * 60;
+    const qint64 offset = TimeOf(First).offsetFromUtc() / 60;
+    for (std::int64_t step = First; step <= Last; ++step) {
+        const qint64 minutes = (FOrigin / 1000 + FSeconds[static_cast<std::size_t>(step)]) / 60 + offset;
+        Visit(step, static_cast<std::uint32_t>(((minutes % Day) + Day) % Day));
+    }
+}

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The wall-clock time at which each sample step began, for the chart's read-out: four bytes a
@@ -17,6 +18,10 @@ public:
     void Clear();
     // The time Step began; invalid for a step not recorded.
     QDateTime TimeOf(std::int64_t Step) const;
+    // Visit(step, minutes) for each recorded step from First to Last, in order, with the local
+    // time of day in minutes at which it began.
+    void VisitLocalMinutes(std::int64_t First, std::int64_t Last,
+                           const std::function<void(std::int64_t, std::uint32_t)> &Visit) const;
     std::size_t Count() const { return FSeconds.size(); }
 
 private:

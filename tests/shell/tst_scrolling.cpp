@@ -1,12 +1,14 @@
 // The time window: page width, scroll bar and automatic scrolling as data grows, through
 // the real main window.
 #include "MainFixture.h"
+#include "display/ChartReadout.h"
 #include "shell/AppModule.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/TempConfig.h"
 
 #include <QScrollBar>
 #include <QTest>
+#include <QTime>
 
 namespace {
 
@@ -99,24 +101,60 @@ private slots:
         QCOMPARE(f.Form->scrlbrChart->value(), 41);
     }
 
-    // Steps without new points, from a finished charge or from implausible frames, still end
-    // the view at the newest step, with the thumb where the view begins.
-    void ViewEndsAtTheNewestStepWithoutNewPoints()
+    // Steps without new points: implausible frames of a charging channel end the view at the
+    // newest step; after a finished charge the last point stays on the page, however long the
+    // idle frames go on, until a channel charges again.
+    void FinishedChargeStaysOnThePage_data()
     {
-        const QByteArray idle = MakeFrame(0, 1400, 20, 20), implausible = MakeFrame(0, 3000, 500, 20);
-        for (const QByteArray &frame : {idle, implausible}) {
-            TMainFixture f;
-            f.OpenIn(fmSingle);
-            FeedSteps(f, 300);
-            for (int i = 0; i < 30; ++i)
-                f.Feed(frame);
-            QCOMPARE(f.Form->Charger->SampleCount(), 330u);
-            QCOMPARE(f.Series(0, 0).MaxX(), 300.0);
-            QCOMPARE(f.Form->Pages->Scroll().Position(), 180);
-            QCOMPARE(TimeRange(f), QCPRange(180, 330));
-            QCOMPARE(f.Form->scrlbrChart->value(), 180);
-            QCOMPARE(f.Form->scrlbrChart->maximum(), 180);
-        }
+        QTest::addColumn<QByteArray>("Frame");
+        QTest::addColumn<int>("First");
+        QTest::newRow("implausible frames while charging") << MakeFrame(0, 3000, 500, 20) << 480;
+        QTest::newRow("idle frames after the charge") << MakeFrame(0, 1400, 20, 20) << 150;
+    }
+
+    void FinishedChargeStaysOnThePage()
+    {
+        QFETCH(QByteArray, Frame);
+        QFETCH(int, First);
+        TMainFixture f;
+        f.OpenIn(fmSingle);
+        FeedSteps(f, 300);
+        for (int i = 0; i < 330; ++i)
+            f.Feed(Frame);
+        QCOMPARE(f.Form->Charger->SampleCount(), 630u);
+        QCOMPARE(f.Series(0, 0).MaxX(), 300.0);
+        QCOMPARE(TimeRange(f), QCPRange(First, First + 150));
+        QCOMPARE(f.Form->scrlbrChart->value(), First);
+        QCOMPARE(f.Form->scrlbrChart->maximum(), 480);
+        // The way back to live, too, keeps the last point on the page.
+        f.Form->Pages->BackToLive();
+        QCOMPARE(TimeRange(f), QCPRange(First, First + 150));
+        // Charging again, the view ends at the newest step once more.
+        FeedSteps(f, 1);
+        QCOMPARE(TimeRange(f), QCPRange(481, 631));
+    }
+
+    // Over a page without points the time axis is labelled with the time of day its steps
+    // began, and the read-out gives that time.
+    void PageWithoutPointsReadsTheClock()
+    {
+        TMainFixture f;
+        f.Form->show();
+        f.OpenIn(fmSingle);
+        for (int i = 0; i < 200; ++i)
+            f.Feed(MakeFrame(0, 1400, 0));
+        f.Form->Chart->replot();
+        const QString now = QTime::currentTime().toString(QStringLiteral("hh:mm"));
+        const QVector<QString> labels = f.Form->Chart->TimeAxis()->tickVectorLabels();
+        QVERIFY(!labels.isEmpty());
+        for (const QString &label : labels)
+            QVERIFY2(std::abs(QTime::fromString(label, QStringLiteral("hh:mm"))
+                                  .secsTo(QTime::fromString(now, QStringLiteral("hh:mm")))) <= 60,
+                     qPrintable(label + QLatin1Char(' ') + now));
+        const TReadout readout = ReadoutAt(*f.Form->Chart, f.Form->FRows, 150);
+        QVERIFY(readout.WorkingTime.isEmpty());
+        const QDateTime began = QDateTime::fromString(readout.WallClock, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QVERIFY2(std::abs(began.secsTo(QDateTime::currentDateTime())) <= 120, qPrintable(readout.WallClock));
     }
 
     void ClearAfterFourHundredStepsShowsTheFirstPage()
