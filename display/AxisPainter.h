@@ -2,6 +2,10 @@
 // Paints a vertical value axis at a pixel position of the caller's choosing, for the axes the
 // chart keeps hidden but the pages still show. It uses the axis's range, ticker, pens and label
 // font, so a painted axis reads like one the chart draws itself.
+#include <QRect>
+#include <QString>
+#include <QVector>
+
 class QCPAxis;
 class QPainter;
 
@@ -14,6 +18,8 @@ struct TAxisPlacement {
     int Top = 0;
     int Bottom = 0;
     bool LabelsRight = false;
+    // The line and its ticks, and the labels: either may be painted on its own.
+    bool LineAndTicks = true;
     bool Labels = true;
     // From the axis line to the near edge of the labels.
     int LabelGap = AxisLabelSeparation;
@@ -33,3 +39,5 @@ int ValueLabelRoom(QCPAxis *Axis);
 
 // Tick heights come from the axis's own pixel mapping, so the chart must have been laid out.
 void PaintValueAxis(QPainter *Painter, QCPAxis *Axis, const TAxisPlacement &Placement);
+// Where PaintValueAxis writes each label, with the axis's label font.
+QVector<QRect> ValueLabelBoxes(QCPAxis *Axis, const TAxisPlacement &Placement);

@@ -133,32 +133,60 @@ void TChartDecorations::ChartBeforeDrawAxes(QCPPainter *Painter)
         return;
     Painter->setPen(FChart.TimeAxis()->basePen());
     Painter->drawLine(QLineF(right, top, right, timeLine + 1));
-    // Both hidden axes write their labels to the right of their line.
-    auto paintAt = [&](TCustomAxis &Axis, double LineX, bool LabelsInside) {
-        TAxisPlacement at;
-        at.LineX = LineX;
-        at.Top = top;
-        at.Bottom = timeLine;
-        at.LabelsRight = true;
-        at.LabelsOnAxis = Axis.LabelsOnAxis;
-        at.LabelBackground = LabelsInside;
-        at.Grid = Axis.Axis->visible();
-        at.GridLeft = left;
-        at.GridRight = right;
-        PaintValueAxis(Painter, Axis.Axis, at);
-    };
     if (TCustomAxis *axis = CustomAxisAt(1))
-        paintAt(*axis, right, false);
-    if (TCustomAxis *axis = CustomAxisAt(2)) {
-        // Inside the plot the end labels would sit on the frame lines, and the grid would
-        // strike the others through.
-        axis->LabelsOnAxis = false;
-        paintAt(*axis, left, true);
+        PaintValueAxis(Painter, axis->Axis, HiddenAxisPlacement(*axis, right));
+    if (TCustomAxis *axis = InnerLabelledAxis()) {
+        // Its labels come after the lines, which would otherwise cross them.
+        TAxisPlacement at = HiddenAxisPlacement(*axis, left);
+        at.Labels = false;
+        PaintValueAxis(Painter, axis->Axis, at);
     }
+}
+
+TAxisPlacement TChartDecorations::HiddenAxisPlacement(const TCustomAxis &Axis, int LineX) const
+{
+    const QRect plot = FChart.PlotRect();
+    TAxisPlacement at;
+    at.LineX = LineX;
+    // The chart's value axes rise from the time axis line by the plot's height.
+    at.Top = plot.bottom() - plot.height();
+    at.Bottom = plot.bottom();
+    // Both hidden axes write their labels to the right of their line.
+    at.LabelsRight = true;
+    at.LabelsOnAxis = Axis.LabelsOnAxis;
+    at.Grid = Axis.Axis->visible();
+    at.GridLeft = plot.left();
+    at.GridRight = plot.left() + plot.width();
+    return at;
+}
+
+TCustomAxis *TChartDecorations::InnerLabelledAxis() const
+{
+    if (FPages.Tabs()->currentIndex() != 0)
+        return nullptr;
+    TCustomAxis *axis = CustomAxisAt(2);
+    // Inside the plot the end labels would sit on the frame lines, and the grid would strike
+    // the others through.
+    if (axis)
+        axis->LabelsOnAxis = false;
+    return axis;
+}
+
+QVector<QRect> TChartDecorations::InnerLabelBoxes() const
+{
+    const TCustomAxis *axis = InnerLabelledAxis();
+    return axis ? ValueLabelBoxes(axis->Axis, HiddenAxisPlacement(*axis, FChart.PlotRect().left())) : QVector<QRect>();
 }
 
 void TChartDecorations::ChartAfterDraw(QCPPainter *Painter)
 {
+    if (TCustomAxis *axis = InnerLabelledAxis()) {
+        TAxisPlacement at = HiddenAxisPlacement(*axis, FChart.PlotRect().left());
+        at.LineAndTicks = false;
+        at.Grid = false;
+        at.LabelBackground = true;
+        PaintValueAxis(Painter, axis->Axis, at);
+    }
     const int capacity = AxisIndexOfToken(vtCapacity);
     if (capacity < 0 || capacity != FPages.CurrentAxisIndex())
         return;

@@ -3,6 +3,7 @@
 // header band with the logo and three lines of text, the legend box of the checked channels,
 // the value axes the chart keeps hidden on the all-lines page, and the lines that frame the
 // value range of the page on show.
+#include "AxisPainter.h"
 #include "ChannelRows.h"
 #include "charger/ValueToken.h"
 
@@ -11,6 +12,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QVector>
 
 #include <memory>
 #include <vector>
@@ -58,6 +60,9 @@ public:
 
     // The painted logo; empty until a logo was painted.
     QRect LogoRect() const { return FLogoRect; }
+    // Where the labels written inside the plot go (the capacity axis on the all-lines page): on
+    // the chart's white, over the lines; none on the other pages.
+    QVector<QRect> InnerLabelBoxes() const;
 
 private:
     void DrawLogo(QPainter *Painter);
@@ -74,6 +79,9 @@ private:
         QSize Size;
     };
     TLegendLayout LayoutLegend() const;
+    // A hidden axis of the all-lines page, its labels to the right of its line at LineX.
+    TAxisPlacement HiddenAxisPlacement(const TCustomAxis &Axis, int LineX) const;
+    TCustomAxis *InnerLabelledAxis() const;
     TCustomAxis *CustomAxisAt(int Index) const;
     const TChartSeries *SeriesOf(int AxisIndex, int ChannelIndex) const;
 

@@ -208,6 +208,7 @@ TDataBoxView::TDataBoxView(TChannelRows &Rows, QWidget *Parent) : QTreeView(Pare
     header()->setMinimumSectionSize(80);
     header()->setFixedHeight(17);
     header()->setStretchLastSection(false);
+    connect(header(), &QHeaderView::sectionResized, this, [this] { FUserSized = FUserSized || !FSizing; });
 
     TBXpmChannelTitle = new QMenu(this);
     TBXpmiChannelName = TBXpmChannelTitle->addAction(QString());
@@ -242,6 +243,7 @@ void TDataBoxView::BuildDataBox()
 {
     setUpdatesEnabled(false);
     FModel->Reset();
+    FUserSized = false;
     SizeColumns();
     setUpdatesEnabled(true);
 }
@@ -251,25 +253,27 @@ void TDataBoxView::SizeColumns()
     const int columns = FModel->columnCount();
     // Before the first show the viewport has no size yet: the designed client width holds until
     // the view is laid out.
-    FSizedHidden = !isVisible();
-    const int client = FSizedHidden ? width() - 2 * frameWidth() : viewport()->width();
+    const int client = isVisible() ? viewport()->width() : width() - 2 * frameWidth();
     const int width = client / (columns + 1);
+    FSizing = true;
     for (int c = 0; c < columns; ++c)
         setColumnWidth(c, c == 0 ? 2 * width : width);
+    FSizing = false;
 }
 
 void TDataBoxView::resizeEvent(QResizeEvent *Event)
 {
     QTreeView::resizeEvent(Event);
-    // Once, from the real width; later resizes leave the user's column widths alone.
-    if (FSizedHidden && isVisible())
+    // The window is fitted to the desktop after its first show, and again once the window
+    // manager's frame is known: the columns follow until the user sizes one.
+    if (!FUserSized)
         SizeColumns();
 }
 
 void TDataBoxView::showEvent(QShowEvent *Event)
 {
     QTreeView::showEvent(Event);
-    if (FSizedHidden)
+    if (!FUserSized)
         SizeColumns();
 }
 

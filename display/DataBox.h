@@ -107,5 +107,7 @@ private:
     TDataBoxModel *FModel = nullptr;
     TColorBoxDelegate *FDelegate = nullptr;
     // The columns were sized before the view had its real width.
-    bool FSizedHidden = false;
+    // The columns share the view's width until the user sizes one of them.
+    bool FUserSized = false;
+    bool FSizing = false;
 };

@@ -95,7 +95,9 @@ private slots:
         QCOMPARE(view->columnWidth(4), view->columnWidth(1));
     }
 
-    void ColumnsFillTheRealWidthOnce()
+    // The columns share the view's real width, also when the window is fitted again after its
+    // first show (the frame known, another desktop), until the user sizes one.
+    void ColumnsFollowTheWidthUntilTheUserSizesOne()
     {
         TMainFixture f;
         TfrmMain &form = *f.Form;
@@ -108,13 +110,26 @@ private slots:
             return all;
         };
         // Neither cut off nor short of the right edge: within the rounding of six shares.
-        const int used = view->header()->length();
-        QVERIFY2(used <= view->viewport()->width() && used > view->viewport()->width() - 6,
-                 qPrintable(QStringLiteral("%1 of %2").arg(used).arg(view->viewport()->width())));
+        const auto fills = [view] {
+            const int used = view->header()->length();
+            return used <= view->viewport()->width() && used > view->viewport()->width() - 6;
+        };
+        QVERIFY(fills());
         QCOMPARE(view->columnWidth(0), 2 * view->columnWidth(1));
         const QList<int> shown = widths();
         f.OpenIn(fmSingle);
         QCOMPARE(widths(), shown);
+        // The fit holds the window at the work area's size; the desktop has become wider.
+        const int before = view->viewport()->width();
+        form.setMinimumSize(0, 0);
+        form.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        form.resize(form.width() + 300, form.height());
+        QTRY_VERIFY(view->viewport()->width() > before + 50);
+        QVERIFY(fills());
+        view->header()->resizeSection(2, 150);
+        form.resize(form.width() - 300, form.height());
+        QTRY_VERIFY(view->viewport()->width() < before + 50);
+        QCOMPARE(view->columnWidth(2), 150);
     }
 
     void CheckBoxesHideTheirLines()
