@@ -2,18 +2,29 @@
 // the window, keeps its task bar out of the work area and holds the notification area. Input
 // goes through the X server (xdotool) as a person's would; what the screen shows is read back
 // from the X server.
+#include "display/ChartDecorations.h"
 #include "display/ChartView.h"
+#include "settings/Port.h"
+#include "settings/PortTable.h"
 #include "shell/AppModule.h"
 #include "tests/shell/MainFixture.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/PseudoTerminal.h"
 #include "tests/support/TempConfig.h"
 
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <algorithm>
@@ -94,6 +105,39 @@ int MarkedPixels(const QImage &Image)
                 ++marked;
     return marked;
 }
+
+// Pixels of a strong colour, as the chart's lines have and its texts and frames have not.
+int ColouredPixels(const QImage &Image)
+{
+    int coloured = 0;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            coloured += QColor(Image.pixel(x, y)).hsvSaturation() > 120;
+    return coloured;
+}
+
+// Where the X server has a window's client area: a dialog the window manager placed may be
+// elsewhere than the toolkit believes.
+QPoint ClientOrigin(const QWidget *Window)
+{
+    const QString shell = Run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                          QStringLiteral("--shell"), QString::number(Window->winId())});
+    const auto value = [&shell](const char *Name) {
+        return shell.section(QLatin1String(Name) + QLatin1Char('='), 1).section(QLatin1Char('\n'), 0, 0).toInt();
+    };
+    return {value("X"), value("Y")};
+}
+
+// The shown window, fitted to the work area.
+void ShowFitted(TfrmMain &Form)
+{
+    Form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Form));
+    QTRY_COMPARE(Form.frameGeometry(), QGuiApplication::primaryScreen()->availableGeometry());
+    QTest::qWait(300);
+}
+
+QRect OnScreen(const QWidget *Widget, const QRect &Rect) { return Rect.translated(Widget->mapToGlobal(QPoint(0, 0))); }
 
 QList<QWidget *> VisiblePopups()
 {
@@ -252,6 +296,116 @@ private slots:
         Click(pointAt(330), 1, 2);
         QTRY_VERIFY(form.actAutoScroll->isChecked());
         QCOMPARE(chart.TimeAxis()->range(), QCPRange(250, 400));
+    }
+
+    // Moving the pointer over the toolbars' buttons and an open menu's commands leaves the
+    // status panels on the screen as they were.
+    void HoveredCommandsLeaveTheStatusPanels()
+    {
+        TMainFixture f;
+        TfrmMain &form = *f.Form;
+        ShowFitted(form);
+        const QRect panels = OnScreen(form.statusBar(), form.statusBar()->rect());
+        const QImage before = ScreenShot(panels);
+        QVERIFY(MarkedPixels(before) > 20);
+        for (QToolBar *bar : {form.tbxtlbrFile, form.tbxtlbrView})
+            for (QToolButton *button : bar->findChildren<QToolButton *>()) {
+                if (!button->isVisible() || button->defaultAction() == nullptr)
+                    continue;
+                MoveMouse(OnScreen(button, button->rect()).center());
+                QTest::qWait(150);
+                QCOMPARE(ScreenShot(panels), before);
+            }
+        const QRect file = form.menuBar()->actionGeometry(form.mnuFile->menuAction());
+        Click(OnScreen(form.menuBar(), file).center(), 1);
+        QTRY_VERIFY(form.mnuFile->isVisible());
+        QTest::qWait(200);
+        for (QAction *action : form.mnuFile->actions().mid(0, 5)) {
+            if (action->isSeparator())
+                continue;
+            MoveMouse(OnScreen(form.mnuFile, form.mnuFile->actionGeometry(action)).center());
+            QTest::qWait(150);
+            QCOMPARE(ScreenShot(panels), before);
+        }
+        XDo({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY(!form.mnuFile->isVisible());
+    }
+
+    // In the port dialog a click on a port's name chooses it and a double click confirms.
+    void PortChosenByItsName()
+    {
+        TPseudoTerminal line;
+        QVERIFY(line.IsValid());
+        constexpr int Number = 250;
+        QVERIFY(PortTable::WritePortDevice(Number, line.SlavePath()));
+        TMainFixture f;
+        TfrmMain &form = *f.Form;
+        ShowFitted(form);
+        WhenModalUp<TfrmPort>([](TfrmPort *Dialog) {
+            auto *list = Dialog->findChild<QTreeWidget *>(QStringLiteral("vstPortList"));
+            const QList<QTreeWidgetItem *> found =
+                list->findItems(QStringLiteral("COM%1").arg(Number), Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            list->scrollToItem(found[0]);
+            QTest::qWait(300);
+            const QRect row = list->visualItemRect(found[0]);
+            const QPoint name = ClientOrigin(Dialog) +
+                                list->viewport()->mapTo(Dialog, QPoint(row.left() + row.width() / 2, row.center().y()));
+            Click(name, 1);
+            QTRY_COMPARE(found[0]->checkState(0), Qt::Checked);
+            QTest::qWait(400);
+            Click(name, 1, 2);
+            QTRY_VERIFY(!Dialog->isVisible());
+        });
+        form.actFileOpen->trigger();
+        QCOMPARE(form.Charger->ComNumber, Number);
+    }
+
+    // Idle frames for twice a page after a charge: the screen still shows the charge's lines,
+    // with the time under them.
+    void FinishedChargeStaysOnTheScreen()
+    {
+        TMainFixture f;
+        TfrmMain &form = *f.Form;
+        ShowFitted(form);
+        f.OpenIn(fmSingle);
+        for (int s = 1; s <= 200; ++s)
+            f.FeedStep(std::uint16_t(1300 + s), 500, std::uint16_t(s / 15), std::uint16_t(s));
+        for (int s = 1; s <= 2 * int(form.Pages->PageSamples); ++s)
+            f.FeedStep(1400, 0, 13, 200);
+        QTest::qWait(400);
+        TKRVChart &chart = *form.Chart;
+        const QRect plot = OnScreen(&chart, chart.PlotRect());
+        QVERIFY2(ColouredPixels(ScreenShot(plot)) > plot.width() / 2, "the charge's lines are on the screen");
+        const QRect labels(plot.left(), plot.bottom() + 2, plot.width(), chart.fontMetrics().height() + 4);
+        QVERIFY2(MarkedPixels(ScreenShot(labels)) > 40, "the time axis has labels");
+    }
+
+    // However the screen is scaled, the data box shows every column without a scroll bar and
+    // the labels inside the plot are not crossed by the lines.
+    void EveryColumnAndLabelReads()
+    {
+        TMainFixture f;
+        TfrmMain &form = *f.Form;
+        ShowFitted(form);
+        TDataBoxView *view = form.vstChannelInfo;
+        QVERIFY2(view->header()->length() <= view->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(view->header()->length()).arg(view->viewport()->width())));
+        QVERIFY(!view->horizontalScrollBar()->isVisible());
+        // Each channel's voltage line straight through one of the labels.
+        const QVector<QRect> boxes = form.Decorations->InnerLabelBoxes();
+        QVERIFY(boxes.size() >= ChannelCount);
+        QCPAxis *volts = form.Chart->CustomAxes[0].Axis;
+        f.OpenIn(fmSingle);
+        for (int s = 1; s <= int(form.Pages->PageSamples); ++s)
+            for (int channel = 0; channel < ChannelCount; ++channel)
+                f.Feed(MakeFrame(channel,
+                                 std::uint16_t(std::lround(1000 * volts->pixelToCoord(boxes[channel].center().y()))),
+                                 500, 0, std::uint16_t(s)));
+        QTest::qWait(400);
+        for (const QRect &box : boxes)
+            QVERIFY2(ColouredPixels(ScreenShot(OnScreen(form.Chart, box))) == 0,
+                     qPrintable(QStringLiteral("label at %1").arg(box.top())));
     }
 };
 
