@@ -2,7 +2,8 @@
 
 #include "RecordingWriter.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <chrono>
 
@@ -106,13 +107,33 @@ void TRecorder::Report(std::uint32_t Generation, const TWriteFailure &Failure, b
 {
     if (GivenUp)
         FFailedGeneration.store(Generation, std::memory_order_release);
-    QMetaObject::invokeMethod(
-        this,
-        [this, Failure] {
-            if (OnWriteFailure)
-                OnWriteFailure(Failure);
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard lock(FMutex);
+        FReports.push_back(Failure);
+    }
+    // A plain posted event: the owner's thread takes the reports under the lock.
+    QCoreApplication::postEvent(this, new QEvent(ReportEvent()));
+}
+
+QEvent::Type TRecorder::ReportEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool TRecorder::event(QEvent *Event)
+{
+    if (Event->type() != ReportEvent())
+        return QObject::event(Event);
+    std::vector<TWriteFailure> reports;
+    {
+        std::lock_guard lock(FMutex);
+        reports.swap(FReports);
+    }
+    for (const TWriteFailure &failure : reports)
+        if (OnWriteFailure)
+            OnWriteFailure(failure);
+    return true;
 }
 
 void TRecorder::Run()

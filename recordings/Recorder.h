@@ -12,6 +12,7 @@
 // thread; any other failure gives the recording up, and the next one tries again.
 #include "RecordingTypes.h"
 
+#include <QEvent>
 #include <QObject>
 
 #include <atomic>
@@ -98,7 +99,11 @@ public:
 
     std::function<void(const TWriteFailure &Failure)> OnWriteFailure;
 
+protected:
+    bool event(QEvent *Event) override;
+
 private:
+    static QEvent::Type ReportEvent();
     void Command(TRecorderBatch::TCommand Command, bool Urgent);
     void Run();
     void Report(std::uint32_t Generation, const TWriteFailure &Failure, bool GivenUp);
@@ -117,6 +122,7 @@ private:
     std::condition_variable FWake;
     std::condition_variable FDone;
     TRecorderBatch FPending;             // guarded by FMutex
+    std::vector<TWriteFailure> FReports; // guarded by FMutex: for the owner's thread
     bool FUrgent = false;                // guarded by FMutex
     bool FStop = false;                  // guarded by FMutex
     bool FPaused = false;                // guarded by FMutex: commits wait for another program
