@@ -192,6 +192,21 @@ std::int64_t StoredFrames(const QString &Path)
     return frames;
 }
 
+// The same with no fault: what the machine's load alone stalls.
+void BM_StallNoFault(benchmark::State &State)
+{
+    const QString path = Folder().filePath(QStringLiteral("quiet.sqlite"));
+    for (auto _ : State) {
+        QFile::remove(path);
+        TRecordingStore store;
+        store.Open(path);
+        TRecorder recorder(path);
+        recorder.Begin({1, 1, QStringLiteral("/dev/ttyS0"), 1, {}});
+        std::uint32_t pushed = 0;
+        State.counters["stall_ms"] = LongestStall(recorder, 5000, pushed);
+    }
+}
+
 // Another program holds the database for five seconds while frames come.
 void BM_StallLockHeld(benchmark::State &State)
 {
@@ -326,6 +341,7 @@ void BM_RecorderMemoryPerStep(benchmark::State &State)
 BENCHMARK(BM_PushFrame)->Iterations(1 << 20);
 BENCHMARK(BM_OpenWeek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecorderStartWeek)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StallNoFault)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StallLockHeld)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StallDamageFound)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StallDeleteWeek)->Unit(benchmark::kMillisecond)->Iterations(1);
