@@ -54,8 +54,6 @@ void Execute(const QString &Path, const char *Sql)
     sqlite3_close(db);
 }
 
-QByteArray Digest(const QString &Path) { return FileDigest(Path); }
-
 // The frame as pushed, at the time the recorder gave it.
 bool SameFrame(const TRecordedFrame &Stored, TRecordedFrame Pushed)
 {
@@ -393,7 +391,7 @@ void TRecordingsTest::damagedFiles()
     std::map<QString, QByteArray> before;
     for (const QString &suffix : suffixes)
         if (QFileInfo::exists(path + suffix))
-            before[suffix] = Digest(path + suffix);
+            before[suffix] = FileDigest(path + suffix);
 
     // The child opens the store as the user would (not as root: modes bind it).
     QProcess child;
@@ -421,9 +419,9 @@ void TRecordingsTest::damagedFiles()
         const QString moved = opening + found;
         QVERIFY(moved.startsWith(path + QStringLiteral(".damaged-")));
         // (An index, or an empty log, may have been made by the looking.)
-        QCOMPARE(Digest(moved), before[QString()]);
+        QCOMPARE(FileDigest(moved), before[QString()]);
         if (before.contains(QStringLiteral("-wal")))
-            QCOMPARE(Digest(moved + QStringLiteral("-wal")), before[QStringLiteral("-wal")]);
+            QCOMPARE(FileDigest(moved + QStringLiteral("-wal")), before[QStringLiteral("-wal")]);
         else
             QCOMPARE(QFileInfo(moved + QStringLiteral("-wal")).size(), 0);
         TRecordingStore store;
@@ -435,7 +433,7 @@ void TRecordingsTest::damagedFiles()
     } else {
         for (const auto &[suffix, digest] : before)
             if (kind != QLatin1String("empty"))
-                QCOMPARE(Digest(path + suffix), digest);
+                QCOMPARE(FileDigest(path + suffix), digest);
         QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("*.damaged-*")}), QStringList());
     }
     if (kind == QLatin1String("newer")) {
@@ -443,7 +441,7 @@ void TRecordingsTest::damagedFiles()
         QVERIFY(!store.Open(path).CanRecord());
         QCOMPARE(store.List().size(), std::size_t(1));
         QCOMPARE(store.Delete({store.List()[0].Id}), 0);
-        QCOMPARE(Digest(path), before[QString()]);
+        QCOMPARE(FileDigest(path), before[QString()]);
     }
 }
 
@@ -469,7 +467,7 @@ void TRecordingsTest::damageFoundWhileRecording()
     };
     if (beforeStart)
         damage();
-    const QByteArray damagedBefore = Digest(path);
+    const QByteArray damagedBefore = FileDigest(path);
 
     // Commits only when asked, so that the damage lands between two of them.
     std::int64_t now = 0;
@@ -493,7 +491,7 @@ void TRecordingsTest::damageFoundWhileRecording()
     const QString moved = failures[0].MovedAsideTo;
     QVERIFY(moved.startsWith(path + QStringLiteral(".damaged-")));
     if (beforeStart)
-        QCOMPARE(Digest(moved), damagedBefore);
+        QCOMPARE(FileDigest(moved), damagedBefore);
     QVERIFY(IntegrityCheck(moved) != QStringLiteral("ok"));
 
     // The recording in progress is whole in the new file, and nothing else is there.
