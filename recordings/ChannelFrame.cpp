@@ -2,12 +2,9 @@
 
 #include "charger/KRVCharger.h"
 
-#include <QDateTime>
-
 TRecordedFrame RecordedFrame(const TKRVChannel &Channel, std::int32_t Flag)
 {
     TRecordedFrame frame;
-    frame.WallMs = QDateTime::currentMSecsSinceEpoch();
     frame.Step = Channel.GetCharger()->SampleCount();
     frame.MilliVolts = Channel.GetValue(vtUnLoadVoltage);
     frame.MilliAmps = Channel.GetValue(vtCurrent);

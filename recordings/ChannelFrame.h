@@ -4,5 +4,6 @@
 
 class TKRVChannel;
 
-// Wall clock now, the charger's sample step, the channel's values, state and the report's flag.
+// The charger's sample step, the channel's values, state and the report's flag; the recorder
+// stamps the time.
 TRecordedFrame RecordedFrame(const TKRVChannel &Channel, std::int32_t Flag);

@@ -2,7 +2,8 @@
 
 #include "RecordingWriter.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <chrono>
 
@@ -18,9 +19,18 @@ TRecorder::~TRecorder()
     {
         std::lock_guard lock(FMutex);
         FStop = true;
+        FStopping = true;
         FWake.notify_one();
     }
     FThread.join();
+}
+
+std::int64_t TRecorder::Now() const
+{
+    if (FTiming.Clock)
+        return FTiming.Clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void TRecorder::Command(TRecorderBatch::TCommand Command, bool Urgent)
@@ -37,6 +47,8 @@ void TRecorder::Begin(const TRecordingStart &Start)
     End();
     FActive = true;
     ++FGeneration;
+    FStartedMs = Start.StartedMs;
+    FBeganAt = Now();
     Command({TRecorderBatch::TKind::Begin, 0, FGeneration, Start, 0, {}, 0}, false);
 }
 
@@ -44,9 +56,11 @@ void TRecorder::Push(const TRecordedFrame &Frame)
 {
     if (!FActive || FFailedGeneration.load(std::memory_order_relaxed) == FGeneration)
         return;
+    const std::int64_t at = FStartedMs + (Now() - FBeganAt);
     std::lock_guard lock(FMutex);
     const bool wake = FPending.Empty();
     FPending.Frames.push_back(Frame);
+    FPending.Frames.back().WallMs = at;
     // Only the first frame of a second wakes the writer; it then waits out the second.
     if (wake)
         FWake.notify_one();
@@ -84,32 +98,65 @@ void TRecorder::Flush()
     const std::uint64_t ticket = ++FFlushAsked;
     FUrgent = true;
     FWake.notify_one();
-    FDone.wait(lock, [&] { return FFlushDone >= ticket; });
+    FDone.wait(lock, [&] { return FFlushDone >= ticket || FPaused; });
 }
 
-void TRecorder::Report(std::uint32_t Generation, const TWriteFailure &Failure)
+void TRecorder::GiveBackRoom() { Command({TRecorderBatch::TKind::GiveBackRoom, 0, 0, {}, 0, {}, 0}, false); }
+
+void TRecorder::Report(std::uint32_t Generation, const TWriteFailure &Failure, bool GivenUp)
 {
-    FFailedGeneration.store(Generation, std::memory_order_release);
-    QMetaObject::invokeMethod(
-        this,
-        [this, Failure] {
-            if (OnWriteFailure)
-                OnWriteFailure(Failure);
-        },
-        Qt::QueuedConnection);
+    if (GivenUp)
+        FFailedGeneration.store(Generation, std::memory_order_release);
+    {
+        std::lock_guard lock(FMutex);
+        FReports.push_back(Failure);
+    }
+    // A plain posted event: the owner's thread takes the reports under the lock.
+    QCoreApplication::postEvent(this, new QEvent(ReportEvent()));
+}
+
+QEvent::Type TRecorder::ReportEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool TRecorder::event(QEvent *Event)
+{
+    if (Event->type() != ReportEvent())
+        return QObject::event(Event);
+    std::vector<TWriteFailure> reports;
+    {
+        std::lock_guard lock(FMutex);
+        reports.swap(FReports);
+    }
+    for (const TWriteFailure &failure : reports)
+        if (OnWriteFailure)
+            OnWriteFailure(failure);
+    return true;
 }
 
 void TRecorder::Run()
 {
-    TRecordingWriter writer(FPath, FTiming.BusyTimeoutMs);
-    writer.OnFailure = [this](std::uint32_t Generation, const TWriteFailure &Failure) { Report(Generation, Failure); };
+    TRecordingWriter writer(FPath, FTiming.BusyTimeoutMs, FStopping);
+    writer.OnFailure = [this](std::uint32_t Generation, const TWriteFailure &Failure, bool GivenUp) {
+        Report(Generation, Failure, GivenUp);
+    };
+    writer.Start();
     TRecorderBatch working;
     std::unique_lock lock(FMutex);
+    FPaused = writer.Waiting();
+    const auto interval = std::chrono::milliseconds(FTiming.CommitIntervalMs);
     for (;;) {
-        FWake.wait(lock, [&] { return FStop || FUrgent || !FPending.Empty(); });
+        auto asked = [&] { return FStop || FUrgent || !FPending.Empty(); };
+        // While paused, the writer tries again every interval even when nothing new came.
+        if (FPaused)
+            FWake.wait_for(lock, interval, asked);
+        else
+            FWake.wait(lock, asked);
         // Gather a second's frames unless a recording ends or somebody waits.
-        if (!FStop && !FUrgent)
-            FWake.wait_for(lock, std::chrono::milliseconds(FTiming.CommitIntervalMs), [&] { return FStop || FUrgent; });
+        if (!FStop && !FUrgent && !FPaused)
+            FWake.wait_for(lock, interval, [&] { return FStop || FUrgent; });
         FUrgent = false;
         std::swap(FPending, working);
         const std::uint64_t ticket = FFlushAsked;
@@ -120,6 +167,7 @@ void TRecorder::Run()
         working.Clear();
 
         lock.lock();
+        FPaused = writer.Waiting();
         FStoredGeneration = writer.Generation();
         FStoredId = writer.CurrentId();
         FFlushDone = ticket;

@@ -8,7 +8,8 @@ namespace {
 
 // Frames carry their recording and are found by the range of row ids the recording took,
 // so no index costs space or time per frame; the time is kept as milliseconds since the
-// recording's start, which takes four bytes instead of six.
+// recording's start, which takes four bytes instead of six. The frame's row id is a column of
+// its own (version 2) so that VACUUM keeps it; version 1 had it implicit.
 const char *const SchemaSql = R"sql(
 CREATE TABLE recording (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -33,6 +34,7 @@ CREATE TABLE recording (
   description3 TEXT NOT NULL DEFAULT ''
 );
 CREATE TABLE frame (
+  id INTEGER PRIMARY KEY,
   recording INTEGER NOT NULL,
   step INTEGER NOT NULL,
   channel INTEGER NOT NULL,
@@ -47,6 +49,31 @@ CREATE TABLE frame (
 );
 )sql";
 
+// Version 1 to 2 in one transaction: the frames keep their ids.
+const char *const UpgradeSql = R"sql(
+BEGIN IMMEDIATE;
+CREATE TABLE frame_v2 (
+  id INTEGER PRIMARY KEY,
+  recording INTEGER NOT NULL,
+  step INTEGER NOT NULL,
+  channel INTEGER NOT NULL,
+  ms INTEGER NOT NULL,
+  millivolts INTEGER NOT NULL,
+  milliamps INTEGER NOT NULL,
+  minutes INTEGER NOT NULL,
+  milliamphours INTEGER NOT NULL,
+  temperature INTEGER NOT NULL,
+  state INTEGER NOT NULL,
+  flags INTEGER NOT NULL
+);
+INSERT INTO frame_v2 SELECT rowid, recording, step, channel, ms, millivolts, milliamps, minutes, milliamphours,
+  temperature, state, flags FROM frame;
+DROP TABLE frame;
+ALTER TABLE frame_v2 RENAME TO frame;
+PRAGMA user_version = 2;
+COMMIT;
+)sql";
+
 } // namespace
 
 bool HasRecordingTables(TSqlDatabase &Db)
@@ -57,8 +84,6 @@ bool HasRecordingTables(TSqlDatabase &Db)
 
 int CreateRecordingSchema(TSqlDatabase &Db)
 {
-    // Deleted recordings give their pages back to the disk (only possible before the first table).
-    Db.Exec("PRAGMA auto_vacuum = INCREMENTAL");
     if (int code = Db.Exec("BEGIN IMMEDIATE"); code != SQLITE_OK)
         return code;
     int code = SQLITE_OK;
@@ -75,6 +100,15 @@ int CreateRecordingSchema(TSqlDatabase &Db)
     return code;
 }
 
+int MakeRecordingDatabase(TSqlDatabase &Db, int BusyTimeoutMs)
+{
+    // Deleted recordings give their pages back to the disk. Set before the journal mode, whose
+    // change writes the first page.
+    Db.Exec("PRAGMA auto_vacuum = INCREMENTAL");
+    const int code = ConfigureConnection(Db, BusyTimeoutMs);
+    return code == SQLITE_OK ? CreateRecordingSchema(Db) : code;
+}
+
 int ConfigureConnection(TSqlDatabase &Db, int BusyTimeoutMs)
 {
     sqlite3_busy_timeout(Db.Handle(), BusyTimeoutMs);
@@ -87,4 +121,49 @@ int ConfigureConnection(TSqlDatabase &Db, int BusyTimeoutMs)
     if (code != SQLITE_ROW)
         return code;
     return journal.Text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 ? SQLITE_OK : SQLITE_READONLY;
+}
+
+int CheckPages(TSqlDatabase &Db, const char *Table, const std::atomic<bool> *Stop)
+{
+    if (Stop)
+        sqlite3_progress_handler(
+            Db.Handle(), 1000, [](void *Flag) { return static_cast<const std::atomic<bool> *>(Flag)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool> *>(Stop));
+    TSqlStatement check(Db.Handle(), Table ? QByteArray("PRAGMA quick_check(").append(Table).append(')').constData()
+                                           : "PRAGMA quick_check");
+    int code = check.Step();
+    const bool ok = code == SQLITE_ROW && check.Text(0) == QLatin1String("ok");
+    check.Reset();
+    if (Stop)
+        sqlite3_progress_handler(Db.Handle(), 0, nullptr, nullptr);
+    if (code == SQLITE_ROW)
+        return ok ? SQLITE_OK : SQLITE_CORRUPT;
+    return code == SQLITE_DONE ? SQLITE_CORRUPT : Db.ExtendedErrorCode();
+}
+
+int GiveBackRoom(TSqlDatabase &Db)
+{
+    std::int64_t free = 0;
+    std::int64_t mode = 0;
+    int code = Db.QueryValue("PRAGMA freelist_count", free);
+    if (code == SQLITE_OK)
+        code = Db.QueryValue("PRAGMA auto_vacuum", mode);
+    if (code == SQLITE_OK && free > 0) {
+        if (mode != 2) {
+            // Turning incremental vacuum on takes one rewrite of the whole file, which would
+            // number a version 1 file's frames anew: their ids become a column first.
+            if (Db.QueryInt("PRAGMA user_version", 0) < 2)
+                code = Db.Exec(UpgradeSql);
+            if (code != SQLITE_OK)
+                Db.Exec("ROLLBACK");
+            if (code == SQLITE_OK && Db.Exec("PRAGMA auto_vacuum = INCREMENTAL") == SQLITE_OK)
+                code = Db.Exec("VACUUM");
+        } else {
+            code = Db.Exec("PRAGMA incremental_vacuum");
+        }
+    }
+    // The moved pages are in the log: copied back, the file shrinks and the log is emptied.
+    if (code == SQLITE_OK)
+        Db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    return code;
 }

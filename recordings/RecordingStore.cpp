@@ -1,7 +1,9 @@
 #include "RecordingStore.h"
 
 #include "LiveLocks.h"
+#include "RecordingSchema.h"
 #include "Sqlite.h"
+#include "StoreFiles.h"
 
 #include <sqlite3.h>
 
@@ -37,10 +39,16 @@ TRecordingStore::TRecordingStore() = default;
 TRecordingStore::~TRecordingStore()
 {
     FDb.reset();
-    Unregister();
+    FOpenHere.reset();
 }
 
 bool TRecordingStore::IsOpen() const { return FDb && FDb->IsOpen(); }
+
+void TRecordingStore::Follow()
+{
+    if (IsOpen() && FDb->HasMoved())
+        Open(FPath);
+}
 
 bool TRecordingStore::Failed()
 {
@@ -79,10 +87,15 @@ std::vector<TRecordingInfo> TRecordingStore::Select(const char *Where, std::int6
     return found;
 }
 
-std::vector<TRecordingInfo> TRecordingStore::List() { return Select("", 0); }
+std::vector<TRecordingInfo> TRecordingStore::List()
+{
+    Follow();
+    return Select("", 0);
+}
 
 std::vector<TRecordingInfo> TRecordingStore::Unfinished()
 {
+    Follow();
     std::vector<TRecordingInfo> found = Select("WHERE ended = 0", 0);
     std::erase_if(found, [](const TRecordingInfo &Info) { return Info.Live; });
     return found;
@@ -90,6 +103,7 @@ std::vector<TRecordingInfo> TRecordingStore::Unfinished()
 
 std::optional<TRecordingInfo> TRecordingStore::Info(std::int64_t Id)
 {
+    Follow();
     std::vector<TRecordingInfo> found = Select("WHERE id = ?1", Id);
     if (found.empty())
         return std::nullopt;
@@ -98,6 +112,7 @@ std::optional<TRecordingInfo> TRecordingStore::Info(std::int64_t Id)
 
 std::optional<TStoredRecording> TRecordingStore::Load(std::int64_t Id)
 {
+    Follow();
     if (!IsOpen()) {
         Failed();
         return std::nullopt;
@@ -105,7 +120,10 @@ std::optional<TStoredRecording> TRecordingStore::Load(std::int64_t Id)
     // One read transaction: the frames and the summary of one commit, whoever writes meanwhile.
     FDb->Exec("BEGIN");
     std::optional<TStoredRecording> loaded;
-    std::optional<TRecordingInfo> info = Info(Id);
+    std::vector<TRecordingInfo> found = Select("WHERE id = ?1", Id);
+    std::optional<TRecordingInfo> info;
+    if (!found.empty())
+        info = std::move(found.front());
     TSqlStatement range(FDb->Handle(), "SELECT first_frame, last_frame FROM recording WHERE id = ?1");
     range.Bind(1, Id);
     if (info && range.Step() == SQLITE_ROW) {
@@ -144,6 +162,7 @@ std::optional<TStoredRecording> TRecordingStore::Load(std::int64_t Id)
 
 int TRecordingStore::Delete(const std::vector<std::int64_t> &Ids)
 {
+    Follow();
     if (!IsOpen() || FOpening.Status == TStoreStatus::ssReadOnly)
         return Failed(), 0;
     int deleted = 0;
@@ -173,13 +192,20 @@ int TRecordingStore::Delete(const std::vector<std::int64_t> &Ids)
             FDb->Exec("ROLLBACK");
         }
     }
-    if (deleted > 0)
-        FDb->Exec("PRAGMA incremental_vacuum");
     return deleted;
+}
+
+bool TRecordingStore::GiveBackRoom()
+{
+    Follow();
+    if (!IsOpen() || FOpening.Status == TStoreStatus::ssReadOnly)
+        return Failed();
+    return ::GiveBackRoom(*FDb) == SQLITE_OK || Failed();
 }
 
 bool TRecordingStore::MarkEnded(std::int64_t Id)
 {
+    Follow();
     if (FLocks && FLocks->HeldElsewhere(Id)) {
         FLastError = QStringLiteral("the recording is being written");
         return false;

@@ -2,7 +2,9 @@
 // The database of recordings: opening it (a damaged file is moved aside and a new one made),
 // and what the window asks of it: unfinished recordings, the list, one recording whole,
 // deleting, marking a restored one ended. Writing frames is TRecorder's, on its own
-// connection in its own thread. One thread at a time uses a store.
+// connection in its own thread. One thread at a time uses a store. When the file is moved
+// aside while the store is open (the recorder found it damaged, or another copy did), the
+// next query opens the new one.
 #include "RecordingTypes.h"
 
 #include <QString>
@@ -13,6 +15,7 @@
 
 class TSqlDatabase;
 class TLiveLocks;
+class TOpenHere;
 
 enum class TStoreStatus : std::uint8_t {
     ssReady,       // recordings are kept
@@ -21,8 +24,23 @@ enum class TStoreStatus : std::uint8_t {
     ssUnavailable, // nothing can be kept (Reason); recordings stay in memory only
 };
 
+// What was wrong with the files found at the path.
+enum class TStoreProblem : std::uint8_t {
+    spNone,
+    spDamaged,        // moved aside
+    spForeign,        // a valid database of another program: moved aside
+    spStrayLog,       // a log without its database: moved aside
+    spNewer,          // made by a newer build
+    spNotAFile,       // a folder or other non-file where the database, its log or its index goes (Reason: which)
+    spReadOnlyFile,   // the database may not be written
+    spReadOnlyFolder, // its folder may not be written
+    spOtherOwner,     // the database or its folder belongs to another user, who alone may write it
+    spOther,          // Reason says
+};
+
 struct TStoreOpening {
     TStoreStatus Status = TStoreStatus::ssUnavailable;
+    TStoreProblem Problem = TStoreProblem::spNone;
     QString MovedAsideTo;
     QString Reason; // the system's or the database's words, for the message's second line
     bool CanRecord() const { return Status == TStoreStatus::ssReady || Status == TStoreStatus::ssRenewed; }
@@ -49,8 +67,13 @@ public:
     std::optional<TRecordingInfo> Info(std::int64_t Id);
     // Meta and every frame; none when the recording does not exist or cannot be read.
     std::optional<TStoredRecording> Load(std::int64_t Id);
-    // Deletes those not being written; the number deleted. The file gives the room back.
+    // Deletes those not being written; the number deleted. The file keeps the room until
+    // GiveBackRoom.
     int Delete(const std::vector<std::int64_t> &Ids);
+    // Hands the pages of deleted recordings back to the file system; as long as a rewrite of
+    // the file the first time on a file of an older build: call it off the window's thread (or
+    // let the recorder's thread do it, TRecorder::GiveBackRoom).
+    bool GiveBackRoom();
     // After a restore: the recording counts as ended cleanly from now on.
     bool MarkEnded(std::int64_t Id);
     // The last failure's words.
@@ -62,10 +85,9 @@ public:
 private:
     std::vector<TRecordingInfo> Select(const char *Where, std::int64_t Id);
     bool Failed();
-    // The stores of this process that have the file open, by path.
-    void Register(const QString &Path);
-    void Unregister();
-    QString FRegistered;
+    // Opens the file now at the path when the one open was moved aside.
+    void Follow();
+    std::unique_ptr<TOpenHere> FOpenHere;
 
     QString FPath;
     TStoreOpening FOpening;

@@ -3,6 +3,7 @@
 #include "LiveLocks.h"
 #include "RecordingSchema.h"
 #include "Sqlite.h"
+#include "StoreFiles.h"
 
 #include <sqlite3.h>
 
@@ -56,16 +57,20 @@ TWriteFailureKind KindOf(int Code, int SystemErrno, const QString &Path)
 
 } // namespace
 
-TRecordingWriter::TRecordingWriter(const QString &Path, int BusyTimeoutMs)
-    : FPath(Path), FBusyTimeoutMs(BusyTimeoutMs), FDb(std::make_unique<TSqlDatabase>())
+TRecordingWriter::TRecordingWriter(const QString &Path, int BusyTimeoutMs, const std::atomic<bool> &Stop)
+    : FPath(Path), FBusyTimeoutMs(BusyTimeoutMs), FStop(Stop), FDb(std::make_unique<TSqlDatabase>())
 {}
 
-TRecordingWriter::~TRecordingWriter()
+TRecordingWriter::~TRecordingWriter() { Disconnect(); }
+
+void TRecordingWriter::Disconnect()
 {
     FInsertFrame.reset();
     FInsertRecording.reset();
     FUpdateRecording.reset();
     FDb->Close();
+    FLocks.reset();
+    FOpenHere.reset();
 }
 
 TWriteFailure TRecordingWriter::FailureNow(int Code) const
@@ -81,26 +86,54 @@ TWriteFailure TRecordingWriter::FailureNow(int Code) const
     return failure;
 }
 
+TRecordingWriter::TOutcome TRecordingWriter::OutcomeOf(int Code) const
+{
+    if (IsDamage(Code))
+        return TOutcome::Damaged;
+    const int primary = Code & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? TOutcome::Paused : TOutcome::Failed;
+}
+
 TWriteFailure TRecordingWriter::Connect()
 {
     int code = FDb->Open(FPath, false);
     if (code == SQLITE_OK && sqlite3_db_readonly(FDb->Handle(), "main") == 1)
         code = SQLITE_READONLY;
+    std::int64_t version = 0;
+    std::int64_t objects = 0;
+    if (code == SQLITE_OK) {
+        FOpenHere = std::make_unique<TOpenHere>(FPath);
+        sqlite3_busy_timeout(FDb->Handle(), FBusyTimeoutMs);
+        code = FDb->QueryValue("PRAGMA user_version", version);
+    }
     if (code == SQLITE_OK)
+        code = FDb->QueryValue("SELECT count(*) FROM sqlite_master", objects);
+    if (code == SQLITE_OK && version == 0 && objects == 0) {
+        code = MakeRecordingDatabase(*FDb, FBusyTimeoutMs); // the file was moved aside and is made anew
+    } else if (code == SQLITE_OK) {
         code = ConfigureConnection(*FDb, FBusyTimeoutMs);
-    if (code == SQLITE_OK && !HasRecordingTables(*FDb)) {
-        code = FDb->ExtendedErrorCode();
-        if (code == SQLITE_OK)
-            code = SQLITE_CANTOPEN; // the file was replaced by something else
+        if (code == SQLITE_OK && !HasRecordingTables(*FDb))
+            code = version == 0 ? SQLITE_CANTOPEN : SQLITE_CORRUPT; // replaced by another program's file
+    }
+    // Nothing is written before every page was read once; a damaged file stays open so that it
+    // is moved aside under this connection's write lock.
+    if (code == SQLITE_OK) {
+        const int check = CheckPages(*FDb, nullptr, &FStop);
+        FDamageFound = IsDamage(check);
+        if (!FDamageFound)
+            code = check;
     }
     if (code == SQLITE_OK) {
         FLocks = std::make_unique<TLiveLocks>(FPath);
         if (!FLocks->IsOpen())
             code = SQLITE_CANTOPEN;
     }
+    if (code == SQLITE_OK && !FDamageFound)
+        FDb->KeepLogOnClose(false);
     if (code != SQLITE_OK) {
         const TWriteFailure failure = FailureNow(code);
-        FDb->Close();
+        FLastCode = code;
+        Disconnect();
         return failure;
     }
     sqlite3 *db = FDb->Handle();
@@ -118,180 +151,326 @@ TWriteFailure TRecordingWriter::Connect()
     return {};
 }
 
+void TRecordingWriter::Start()
+{
+    if (FDb->IsOpen())
+        return;
+    const TWriteFailure failure = Connect();
+    if (FDamageFound || (!failure.Reason.isEmpty() && IsDamage(FLastCode))) {
+        FDamageFound = true;
+        Commit();
+    }
+}
+
+std::int64_t TRecordingWriter::CurrentId() const
+{
+    for (const TOpenRecording &recording : FOpen)
+        if (recording.Generation == FGeneration && !recording.Ended)
+            return recording.Id;
+    return 0;
+}
+
+TRecordingWriter::TOpenRecording *TRecordingWriter::Find(std::uint32_t Generation)
+{
+    for (TOpenRecording &recording : FOpen)
+        if (recording.Generation == Generation)
+            return &recording;
+    return nullptr;
+}
+
+void TRecordingWriter::Append(const TRecordedFrame &Frame)
+{
+    TOpenRecording *recording = Find(FGeneration);
+    if (!recording || recording->Ended || Frame.Channel >= RecordedChannels)
+        return;
+    const std::int64_t ms = Frame.WallMs - recording->Start.StartedMs;
+    recording->Frames.Append(Frame, ms);
+    recording->LastStep = Frame.Step;
+    recording->LastMs = ms;
+    if (Frame.State == 2) // charging
+        recording->Charged |= static_cast<std::uint8_t>(1u << Frame.Channel);
+    if (Frame.Flag & 1)
+        recording->Capacity[Frame.Channel] = Frame.MilliAmpHours;
+    recording->Dirty = true;
+}
+
+void TRecordingWriter::Take(const TRecorderBatch &Batch)
+{
+    using TKind = TRecorderBatch::TKind;
+    std::size_t next = 0;
+    auto framesUpTo = [&](std::size_t End) {
+        for (; next < End; ++next)
+            Append(Batch.Frames[next]);
+    };
+    for (const TRecorderBatch::TCommand &command : Batch.Commands) {
+        framesUpTo(command.At);
+        if (command.Kind == TKind::Begin) {
+            TOpenRecording &recording = FOpen.emplace_back();
+            recording.Generation = command.Generation;
+            recording.Start = command.Start;
+            recording.FrameMode = command.Start.FrameMode;
+            recording.Descriptions = command.Start.Descriptions;
+            FGeneration = command.Generation;
+            continue;
+        }
+        if (command.Kind == TKind::GiveBackRoom) {
+            FGiveBackRoom = true;
+            continue;
+        }
+        TOpenRecording *recording = Find(command.Generation);
+        if (!recording)
+            continue;
+        if (command.Kind == TKind::End)
+            recording->Ended = true;
+        else if (command.Kind == TKind::FrameMode)
+            recording->FrameMode = command.FrameMode;
+        else if (command.Kind == TKind::Description)
+            recording->Descriptions[static_cast<std::size_t>(command.Channel)] = command.Text;
+        recording->Dirty = true;
+    }
+    framesUpTo(Batch.Frames.size());
+}
+
+bool TRecordingWriter::Pending() const
+{
+    for (const TOpenRecording &recording : FOpen)
+        if (recording.Frames.Count() > recording.Stored.Count || (recording.Dirty && recording.Id != 0))
+            return true;
+    return false;
+}
+
 void TRecordingWriter::Write(const TRecorderBatch &Batch)
 {
-    std::uint32_t lastGeneration = FSummary.Generation;
-    bool begins = false;
-    for (const TRecorderBatch::TCommand &command : Batch.Commands)
-        if (command.Kind == TRecorderBatch::TKind::Begin) {
-            begins = true;
-            lastGeneration = command.Generation;
-        }
-    // Frames of a recording given up, or of none, are dropped without touching the disk.
-    if (!FSummary.Active && !begins)
-        return;
-    if (!FDb->IsOpen()) {
-        const TWriteFailure failure = Connect();
-        if (!failure.Reason.isEmpty()) {
-            FSummary = {};
-            FSummary.Generation = lastGeneration;
-            Fail(failure);
+    Take(Batch);
+    // A recording that received nothing leaves no trace.
+    std::erase_if(FOpen, [](const TOpenRecording &Recording) {
+        return Recording.Ended && Recording.Id == 0 && Recording.Frames.Count() == 0;
+    });
+    if (Pending() || FDamageFound || FPaused)
+        Commit();
+    if (FGiveBackRoom && !FPaused) {
+        FGiveBackRoom = false;
+        if (!FDb->IsOpen())
+            Connect();
+        if (FDb->IsOpen() && !FDamageFound)
+            GiveBackRoom(*FDb);
+    }
+}
+
+void TRecordingWriter::Commit()
+{
+    // Twice at most: after following or renewing the file, the recordings go into the new one.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        TWriteFailure failure;
+        switch (TryCommit(failure)) {
+        case TOutcome::Done:
+            FPaused = false;
+            FRenewedLast = false;
+            return;
+        case TOutcome::Paused:
+            failure.Kind = TWriteFailureKind::wfLocked;
+            if (!FPaused && OnFailure)
+                OnFailure(FGeneration, failure, false);
+            FPaused = true;
+            return;
+        case TOutcome::Moved:
+            // Another copy moved the file aside: the recordings go on whole in the new one.
+            Disconnect();
+            ForgetRows();
+            continue;
+        case TOutcome::Damaged:
+            // A file made new that is damaged at once is no file to write to.
+            if (FRenewedLast || !Renew(failure)) {
+                GiveUp(failure);
+                return;
+            }
+            if (OnFailure)
+                OnFailure(FGeneration, failure, false);
+            continue;
+        case TOutcome::Failed:
+            GiveUp(failure);
             return;
         }
     }
+}
 
-    bool ok = FDb->Exec("BEGIN IMMEDIATE") == SQLITE_OK;
-    std::size_t next = 0;
-    auto insertUpTo = [&](std::size_t End) {
-        for (; ok && next < End; ++next)
-            if (FSummary.Active)
-                ok = Insert(Batch.Frames[next]);
-    };
-    for (const TRecorderBatch::TCommand &command : Batch.Commands) {
-        insertUpTo(command.At);
-        if (!ok)
-            break;
-        ok = Apply(command);
+TRecordingWriter::TOutcome TRecordingWriter::TryCommit(TWriteFailure &Failure)
+{
+    if (!FDb->IsOpen()) {
+        Failure = Connect();
+        if (!Failure.Reason.isEmpty())
+            return OutcomeOf(FLastCode);
     }
-    insertUpTo(Batch.Frames.size());
-    if (ok && FSummary.Active && FSummary.Dirty)
-        ok = StoreSummary();
-    if (ok)
-        ok = FDb->Exec("COMMIT") == SQLITE_OK;
-
-    if (ok) {
-        for (const std::int64_t id : FEndedNow)
-            FLocks->Release(id);
-        FCommittedId = FSummary.Active ? FSummary.Id : 0;
-    } else {
-        // Nothing of this batch is kept; the newest recording in it is the one given up.
-        const TWriteFailure failure = FailureNow();
+    if (FDb->HasMoved())
+        return TOutcome::Moved;
+    int code = FDb->Exec("BEGIN IMMEDIATE");
+    if (code != SQLITE_OK) {
+        Failure = FailureNow(code);
+        FLastCode = code;
+        return OutcomeOf(code);
+    }
+    // Moved aside by another copy while this one waited for the lock.
+    if (FDb->HasMoved()) {
         FDb->Exec("ROLLBACK");
-        for (const std::int64_t id : FLockedNow)
+        return TOutcome::Moved;
+    }
+    if (FDamageFound) {
+        Failure.Reason = QStringLiteral("database disk image is malformed");
+        return TOutcome::Damaged; // moved aside under this lock
+    }
+
+    struct TSaved {
+        std::int64_t Id, FirstRow, LastRow;
+        TFrameLog::TCursor Stored;
+        bool Dirty;
+    };
+    std::vector<TSaved> saved;
+    saved.reserve(FOpen.size());
+    for (const TOpenRecording &r : FOpen)
+        saved.push_back({r.Id, r.FirstRow, r.LastRow, r.Stored, r.Dirty});
+    std::vector<std::int64_t> held;
+    code = SQLITE_OK;
+    for (TOpenRecording &recording : FOpen)
+        if (code = StoreRecording(recording, held); code != SQLITE_OK)
+            break;
+    if (code == SQLITE_OK)
+        code = FDb->Exec("COMMIT");
+    if (code != SQLITE_OK) {
+        Failure = FailureNow(code);
+        FLastCode = code;
+        const TOutcome outcome = OutcomeOf(code);
+        // A damaged file is moved aside before the lock goes.
+        if (outcome != TOutcome::Damaged)
+            FDb->Exec("ROLLBACK");
+        for (const std::int64_t id : held)
             FLocks->Release(id);
-        FSummary = {};
-        FSummary.Generation = lastGeneration;
-        FCommittedId = 0;
-        Fail(failure);
+        for (std::size_t i = 0; i < FOpen.size(); ++i) {
+            FOpen[i].Id = saved[i].Id;
+            FOpen[i].FirstRow = saved[i].FirstRow;
+            FOpen[i].LastRow = saved[i].LastRow;
+            FOpen[i].Stored = saved[i].Stored;
+            FOpen[i].Dirty = saved[i].Dirty;
+        }
+        return outcome;
     }
-    FLockedNow.clear();
-    FEndedNow.clear();
+    for (const TOpenRecording &recording : FOpen)
+        if (recording.Ended && recording.Id != 0)
+            FLocks->Release(recording.Id);
+    std::erase_if(FOpen, [](const TOpenRecording &Recording) { return Recording.Ended; });
+    return TOutcome::Done;
 }
 
-bool TRecordingWriter::Apply(const TRecorderBatch::TCommand &Command)
+int TRecordingWriter::StoreRecording(TOpenRecording &Recording, std::vector<std::int64_t> &Held)
 {
-    using TKind = TRecorderBatch::TKind;
-    if (Command.Kind == TKind::Begin) {
-        FSummary = {};
-        FSummary.Generation = Command.Generation;
-        FSummary.StartedMs = Command.Start.StartedMs;
-        FSummary.FrameMode = Command.Start.FrameMode;
-        FSummary.Descriptions = Command.Start.Descriptions;
+    if (Recording.Frames.Count() == 0)
+        return SQLITE_OK; // kept only once something came
+    sqlite3 *db = FDb->Handle();
+    if (Recording.Id == 0) {
+        const TRecordingStart &start = Recording.Start;
         TSqlStatement &insert = *FInsertRecording;
-        insert.Bind(1, Command.Start.StartedMs);
-        insert.Bind(2, std::int64_t(Command.Start.ComNumber));
-        insert.Bind(3, Command.Start.Device);
-        insert.Bind(4, std::int64_t(Command.Start.FrameMode));
+        insert.Bind(1, start.StartedMs);
+        insert.Bind(2, std::int64_t(start.ComNumber));
+        insert.Bind(3, start.Device);
+        insert.Bind(4, std::int64_t(Recording.FrameMode));
         for (int i = 0; i < RecordedChannels; ++i)
-            insert.Bind(5 + i, Command.Start.Descriptions[static_cast<std::size_t>(i)]);
-        if (insert.Run() != SQLITE_DONE)
-            return false;
-        FSummary.Id = sqlite3_last_insert_rowid(FDb->Handle());
+            insert.Bind(5 + i, Recording.Descriptions[static_cast<std::size_t>(i)]);
+        if (const int code = insert.Run(); code != SQLITE_DONE)
+            return code;
+        Recording.Id = sqlite3_last_insert_rowid(db);
         // Ids are never reused (AUTOINCREMENT), so nobody else can hold this one.
-        if (!FLocks->Hold(FSummary.Id))
-            return false;
-        FLockedNow.push_back(FSummary.Id);
-        FSummary.Active = true;
-        return true;
+        if (!FLocks->Hold(Recording.Id))
+            return SQLITE_CANTOPEN;
+        Held.push_back(Recording.Id);
+        Recording.Dirty = true;
     }
-    if (!FSummary.Active || Command.Generation != FSummary.Generation)
-        return true;
-    switch (Command.Kind) {
-    case TKind::End:
-        FSummary.Ended = true;
-        FEndedNow.push_back(FSummary.Id);
-        if (!StoreSummary())
-            return false;
-        FSummary.Active = false;
-        return true;
-    case TKind::FrameMode:
-        FSummary.FrameMode = Command.FrameMode;
-        break;
-    case TKind::Description:
-        FSummary.Descriptions[static_cast<std::size_t>(Command.Channel)] = Command.Text;
-        break;
-    case TKind::Begin:
-        break;
-    }
-    FSummary.Dirty = true;
-    return true;
-}
-
-bool TRecordingWriter::Insert(const TRecordedFrame &Frame)
-{
-    if (Frame.Channel >= RecordedChannels)
-        return true;
     TSqlStatement &insert = *FInsertFrame;
-    const std::int64_t ms = Frame.WallMs - FSummary.StartedMs;
-    insert.Bind(1, FSummary.Id);
-    insert.Bind(2, std::int64_t(Frame.Step));
-    insert.Bind(3, std::int64_t(Frame.Channel));
-    insert.Bind(4, ms);
-    insert.Bind(5, std::int64_t(Frame.MilliVolts));
-    insert.Bind(6, std::int64_t(Frame.MilliAmps));
-    insert.Bind(7, std::int64_t(Frame.Minutes));
-    insert.Bind(8, std::int64_t(Frame.MilliAmpHours));
-    insert.Bind(9, std::int64_t(Frame.Temperature));
-    insert.Bind(10, std::int64_t(Frame.State));
-    insert.Bind(11, std::int64_t(Frame.Flag));
-    if (insert.Run() != SQLITE_DONE)
+    TFrameLog::TCursor at = Recording.Stored;
+    while (at.Count < Recording.Frames.Count()) {
+        const TRecordedFrame frame = Recording.Frames.Next(at);
+        insert.Bind(1, Recording.Id);
+        insert.Bind(2, std::int64_t(frame.Step));
+        insert.Bind(3, std::int64_t(frame.Channel));
+        insert.Bind(4, frame.WallMs);
+        insert.Bind(5, std::int64_t(frame.MilliVolts));
+        insert.Bind(6, std::int64_t(frame.MilliAmps));
+        insert.Bind(7, std::int64_t(frame.Minutes));
+        insert.Bind(8, std::int64_t(frame.MilliAmpHours));
+        insert.Bind(9, std::int64_t(frame.Temperature));
+        insert.Bind(10, std::int64_t(frame.State));
+        insert.Bind(11, std::int64_t(frame.Flag));
+        if (const int code = insert.Run(); code != SQLITE_DONE)
+            return code;
+        const std::int64_t rowid = sqlite3_last_insert_rowid(db);
+        if (Recording.FirstRow == 0)
+            Recording.FirstRow = rowid;
+        Recording.LastRow = rowid;
+        Recording.Dirty = true;
+    }
+    Recording.Stored = at;
+    if (!Recording.Dirty)
+        return SQLITE_OK;
+    TSqlStatement &update = *FUpdateRecording;
+    update.Bind(1, std::int64_t(Recording.FrameMode));
+    update.Bind(2, std::int64_t(Recording.Ended ? 1 : 0));
+    update.Bind(3, std::int64_t(Recording.Frames.Count()));
+    update.Bind(4, Recording.FirstRow);
+    update.Bind(5, Recording.LastRow);
+    update.Bind(6, std::int64_t(Recording.LastStep));
+    update.Bind(7, Recording.LastMs);
+    update.Bind(8, std::int64_t(Recording.Charged));
+    for (int i = 0; i < RecordedChannels; ++i) {
+        update.Bind(9 + i, std::int64_t(Recording.Capacity[static_cast<std::size_t>(i)]));
+        update.Bind(13 + i, Recording.Descriptions[static_cast<std::size_t>(i)]);
+    }
+    update.Bind(17, Recording.Id);
+    Recording.Dirty = false;
+    const int code = update.Run();
+    return code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+void TRecordingWriter::ForgetRows()
+{
+    for (TOpenRecording &recording : FOpen) {
+        recording.Id = 0;
+        recording.Stored = {};
+        recording.FirstRow = 0;
+        recording.LastRow = 0;
+        recording.Dirty = true;
+    }
+}
+
+bool TRecordingWriter::Renew(TWriteFailure &Failure)
+{
+    QString moved;
+    QString why;
+    const bool done = MoveAside(FPath, moved, why);
+    if (FDb->IsOpen())
+        FDb->Exec("ROLLBACK");
+    Disconnect();
+    FDamageFound = false;
+    if (!done) {
+        Failure.Kind = TWriteFailureKind::wfCannotWrite;
+        Failure.Reason = why;
         return false;
-    const std::int64_t rowid = sqlite3_last_insert_rowid(FDb->Handle());
-    if (FSummary.FirstFrame == 0)
-        FSummary.FirstFrame = rowid;
-    FSummary.LastFrame = rowid;
-    ++FSummary.FrameCount;
-    FSummary.LastStep = Frame.Step;
-    FSummary.LastMs = ms;
-    if (Frame.State == 2) // charging
-        FSummary.Charged |= static_cast<std::uint8_t>(1u << Frame.Channel);
-    if (Frame.Flag & 1)
-        FSummary.Capacity[Frame.Channel] = Frame.MilliAmpHours;
-    FSummary.Dirty = true;
+    }
+    ForgetRows();
+    FRenewedLast = true;
+    Failure.Kind = TWriteFailureKind::wfDamaged;
+    Failure.MovedAsideTo = moved;
     return true;
 }
 
-bool TRecordingWriter::StoreSummary()
+void TRecordingWriter::GiveUp(const TWriteFailure &Failure)
 {
-    TSqlStatement &update = *FUpdateRecording;
-    update.Bind(1, std::int64_t(FSummary.FrameMode));
-    update.Bind(2, std::int64_t(FSummary.Ended ? 1 : 0));
-    update.Bind(3, FSummary.FrameCount);
-    update.Bind(4, FSummary.FirstFrame);
-    update.Bind(5, FSummary.LastFrame);
-    update.Bind(6, std::int64_t(FSummary.LastStep));
-    update.Bind(7, FSummary.LastMs);
-    update.Bind(8, std::int64_t(FSummary.Charged));
-    for (int i = 0; i < RecordedChannels; ++i) {
-        update.Bind(9 + i, std::int64_t(FSummary.Capacity[static_cast<std::size_t>(i)]));
-        update.Bind(13 + i, FSummary.Descriptions[static_cast<std::size_t>(i)]);
-    }
-    update.Bind(17, FSummary.Id);
-    FSummary.Dirty = false;
-    return update.Run() == SQLITE_DONE;
-}
-
-void TRecordingWriter::Fail(const TWriteFailure &Failure)
-{
-    const std::uint32_t generation = FSummary.Generation;
     // A fresh connection for the next recording: this one may be in any state.
-    FInsertFrame.reset();
-    FInsertRecording.reset();
-    FUpdateRecording.reset();
-    FDb->Close();
-    FLocks.reset();
-    if (generation != 0 && generation != FFailedGeneration && OnFailure) {
-        FFailedGeneration = generation;
-        OnFailure(generation, Failure);
-    }
+    if (FDb->IsOpen())
+        FDb->Exec("ROLLBACK");
+    Disconnect();
+    const bool any = !FOpen.empty();
+    FOpen.clear();
+    FPaused = false;
+    FRenewedLast = false;
+    FDamageFound = false;
+    if (any && OnFailure)
+        OnFailure(FGeneration, Failure, true);
 }

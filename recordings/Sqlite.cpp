@@ -81,13 +81,23 @@ int TSqlDatabase::Open(const QString &Path, bool ReadOnly)
         return code;
     }
     sqlite3_extended_result_codes(FDb, 1);
+    KeepLogOnClose(true);
     return SQLITE_OK;
+}
+
+void TSqlDatabase::KeepLogOnClose(bool Keep)
+{
+    if (FDb)
+        sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, Keep ? 1 : 0, nullptr);
 }
 
 void TSqlDatabase::Close()
 {
-    if (FDb)
-        sqlite3_close_v2(FDb);
+    if (!FDb)
+        return;
+    if (HasMoved())
+        KeepLogOnClose(true);
+    sqlite3_close_v2(FDb);
     FDb = nullptr;
 }
 
@@ -110,6 +120,12 @@ int TSqlDatabase::QueryValue(const char *Sql, std::int64_t &Value)
         return code == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(FDb);
     Value = query.Int(0);
     return SQLITE_OK;
+}
+
+bool TSqlDatabase::HasMoved() const
+{
+    int moved = 0;
+    return FDb && sqlite3_file_control(FDb, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
 }
 
 QString TSqlDatabase::ErrorText() const { return FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QString(); }

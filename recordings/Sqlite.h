@@ -45,8 +45,12 @@ public:
     TSqlDatabase(const TSqlDatabase &) = delete;
     TSqlDatabase &operator=(const TSqlDatabase &) = delete;
 
-    // SQLITE_OK or the error code; the connection is closed again on failure.
+    // SQLITE_OK or the error code; the connection is closed again on failure. Until the file is
+    // known to be a healthy one of ours (KeepLogOnClose(false)), and whenever it was moved
+    // aside since, closing neither checkpoints nor deletes the log: the file may be another
+    // program's or damaged, and the log's name may belong to a new file by then.
     int Open(const QString &Path, bool ReadOnly);
+    void KeepLogOnClose(bool Keep);
     void Close();
     bool IsOpen() const { return FDb != nullptr; }
     sqlite3 *Handle() const { return FDb; }
@@ -57,6 +61,8 @@ public:
     std::int64_t QueryInt(const char *Sql, std::int64_t Fallback = -1);
     // The same, with SQLITE_OK or the error code.
     int QueryValue(const char *Sql, std::int64_t &Value);
+    // The database file was renamed or removed since it was opened.
+    bool HasMoved() const;
     QString ErrorText() const;
     int ExtendedErrorCode() const;
 

@@ -1,12 +1,13 @@
-// Opening the database: a file that is no database of ours, or a truncated one, is moved
-// aside under a new name and a new database made in its place; what cannot be written leaves
-// the store unavailable, and the window records in memory only.
+// Opening the database. Files that are no database of ours, a damaged or truncated one, and a
+// log without its database are moved aside as they are, nothing deleted and nothing written to
+// them first, and a new database is made in their place; what cannot be written leaves the
+// store unavailable with the cause, and the window records in memory only.
 #include "LiveLocks.h"
 #include "RecordingSchema.h"
 #include "RecordingStore.h"
 #include "Sqlite.h"
+#include "StoreFiles.h"
 
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,27 +16,15 @@
 
 #include <sqlite3.h>
 
-#include <map>
-#include <mutex>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
-// Closing any descriptor of the database file drops every lock that this process's connections
-// hold on it (record locks belong to the process), and another copy of the program may then
-// checkpoint and remove the shared index under them. So the header is read only while no store
-// of this process has the file open.
-std::mutex OpenHereMutex;
-std::map<QString, int> &OpenHere()
-{
-    static std::map<QString, int> paths;
-    return paths;
-}
-
-bool IsOpenHere(const QString &Path)
-{
-    const std::lock_guard lock(OpenHereMutex);
-    return OpenHere().contains(Path);
-}
+const QString Log = QStringLiteral("-wal");
+const QString Index = QStringLiteral("-shm");
 
 enum class THeader { Empty, Plausible, Damaged };
 
@@ -49,7 +38,8 @@ std::uint32_t BigEndian32(const QByteArray &Bytes, int At)
 
 // What the first page says about the file, before SQLite is trusted with it. A truncated file
 // still opens and only fails at the first page beyond its end, perhaps in the middle of a
-// recording, so it is caught here by its size.
+// recording, so it is caught here by its size. Only while no connection of this process has
+// the file open: closing the descriptor read here would drop their locks.
 THeader ProbeHeader(const QString &Path)
 {
     QFile file(Path);
@@ -65,8 +55,9 @@ THeader ProbeHeader(const QString &Path)
     const qint64 pageSize = rawPageSize == 1 ? 65536 : rawPageSize;
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
         return THeader::Damaged;
-    // While a write-ahead log holds pages, the main file may lag behind its own header.
-    if (QFileInfo(Path + QStringLiteral("-wal")).size() > 0)
+    // While a write-ahead log holds pages, the main file may lag behind its own header; the
+    // recorder's check of every page finds what is missing then.
+    if (QFileInfo(Path + Log).size() > 0)
         return THeader::Plausible;
     const std::uint32_t pages = BigEndian32(head, 28);
     const bool pagesValid = pages != 0 && BigEndian32(head, 24) == BigEndian32(head, 92);
@@ -75,104 +66,112 @@ THeader ProbeHeader(const QString &Path)
     return THeader::Plausible;
 }
 
-bool IsDamage(int Code)
-{
-    const int primary = Code & 0xFF;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-// Renames the file, and a log and index that belong to it, to a name not yet taken.
-bool MoveAside(const QString &Path, QString &NewName, QString &Reason)
-{
-    const QString base = Path + QStringLiteral(".damaged-") +
-                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    NewName = base;
-    for (int n = 2; QFileInfo::exists(NewName) || QFileInfo::exists(NewName + QStringLiteral("-wal")); ++n)
-        NewName = base + QLatin1Char('-') + QString::number(n);
-    QFile file(Path);
-    if (!file.rename(NewName)) {
-        Reason = file.errorString();
-        return false;
-    }
-    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")})
-        if (QFileInfo::exists(Path + suffix))
-            QFile::rename(Path + suffix, NewName + suffix);
-    return true;
-}
+enum class TContent { Ours, Made, Newer, Foreign };
 
 // Looks at what the file holds before anything changes it (setting the journal mode writes):
 // someone else's database must be moved aside as it was.
-int CheckContent(TSqlDatabase &Db, int BusyTimeoutMs, bool &Newer)
+int CheckContent(TSqlDatabase &Db, int BusyTimeoutMs, TContent &Content)
 {
     sqlite3_busy_timeout(Db.Handle(), BusyTimeoutMs);
     std::int64_t version = 0;
     std::int64_t objects = 0;
+    Content = TContent::Ours;
     if (int code = Db.QueryValue("PRAGMA user_version", version); code != SQLITE_OK)
         return code;
     if (int code = Db.QueryValue("SELECT count(*) FROM sqlite_master", objects); code != SQLITE_OK)
         return code;
     if (version > RecordingSchemaVersion) {
-        Newer = true;
+        Content = TContent::Newer;
         return SQLITE_OK;
     }
     if (version == 0 && objects == 0) {
-        const int code = ConfigureConnection(Db, BusyTimeoutMs);
-        return code == SQLITE_OK ? CreateRecordingSchema(Db) : code;
+        Content = TContent::Made;
+        return MakeRecordingDatabase(Db, BusyTimeoutMs);
     }
-    if (!HasRecordingTables(Db))
-        return SQLITE_NOTADB; // someone else's database, or ours without its tables
+    if (!HasRecordingTables(Db)) {
+        // Stamped as ours but without the tables: damaged; otherwise another program's.
+        Content = version == 0 ? TContent::Foreign : TContent::Ours;
+        return version == 0 ? SQLITE_OK : SQLITE_CORRUPT;
+    }
     if (int code = ConfigureConnection(Db, BusyTimeoutMs); code != SQLITE_OK)
         return code;
-    // Reading a table now finds a damaged page before a recording depends on it.
-    std::int64_t recordings = 0;
-    return Db.QueryValue("SELECT count(*) FROM recording", recordings);
+    // The list's table is read whole now, so that no nonsense is ever listed or offered; the
+    // frames are checked by the recorder's thread before it writes anything.
+    return CheckPages(Db, "recording");
+}
+
+// Why the file cannot be written, looked at before SQLite opens it (it would say "not an
+// error" or fail only at the first write).
+TStoreProblem WriteProblem(const QFileInfo &Info)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(Info);
+#else
+    struct stat status = {};
+    for (const QString &suffix : {QString(), Log, Index}) {
+        const QByteArray file = QFile::encodeName(Info.absoluteFilePath() + suffix);
+        if (::stat(file.constData(), &status) == 0 && ::access(file.constData(), W_OK) != 0)
+            return status.st_uid != ::geteuid() ? TStoreProblem::spOtherOwner : TStoreProblem::spReadOnlyFile;
+    }
+    const QByteArray folder = QFile::encodeName(Info.absolutePath());
+    if (::stat(folder.constData(), &status) == 0 && ::access(folder.constData(), W_OK | X_OK) != 0)
+        return status.st_uid != ::geteuid() ? TStoreProblem::spOtherOwner : TStoreProblem::spReadOnlyFolder;
+#endif
+    return TStoreProblem::spNone;
+}
+
+TStoreProblem ProblemOf(int Code)
+{
+    if (Code == SQLITE_READONLY_DIRECTORY)
+        return TStoreProblem::spReadOnlyFolder;
+    return (Code & 0xFF) == SQLITE_READONLY ? TStoreProblem::spReadOnlyFile : TStoreProblem::spOther;
 }
 
 } // namespace
 
-void TRecordingStore::Register(const QString &Path)
-{
-    Unregister();
-    const std::lock_guard lock(OpenHereMutex);
-    FRegistered = QFileInfo(Path).absoluteFilePath();
-    ++OpenHere()[FRegistered];
-}
-
-void TRecordingStore::Unregister()
-{
-    if (FRegistered.isEmpty())
-        return;
-    const std::lock_guard lock(OpenHereMutex);
-    if (--OpenHere()[FRegistered] <= 0)
-        OpenHere().erase(FRegistered);
-    FRegistered.clear();
-}
-
 TStoreOpening TRecordingStore::Open(const QString &Path)
 {
-    Unregister();
+    FOpenHere.reset();
     FPath = Path;
     FLocks.reset();
     FDb = std::make_unique<TSqlDatabase>();
     FOpening = {};
-    auto unavailable = [this](const QString &Reason) {
+    auto unavailable = [this](TStoreProblem Problem, const QString &Reason) {
         FDb->Close();
         FOpening.Status = TStoreStatus::ssUnavailable;
+        FOpening.Problem = Problem;
         FOpening.Reason = Reason;
         return FOpening;
     };
 
     const QFileInfo info(Path);
-    if ((info.exists() || info.isSymLink()) && !info.isFile())
-        return unavailable(QStringLiteral("%1 is not a file").arg(Path));
+    for (const QString &suffix : {QString(), Log, Index}) {
+        const QFileInfo part(Path + suffix);
+        if ((part.exists() || part.isSymLink()) && !part.isFile())
+            return unavailable(TStoreProblem::spNotAFile, Path + suffix);
+    }
     if (!QDir().mkpath(info.absolutePath()))
-        return unavailable(QStringLiteral("cannot make the folder %1").arg(info.absolutePath()));
+        return unavailable(TStoreProblem::spOther,
+                           QStringLiteral("cannot make the folder %1").arg(info.absolutePath()));
+    if (const TStoreProblem problem = WriteProblem(info); problem != TStoreProblem::spNone)
+        return unavailable(problem, {});
 
     bool renewed = false;
-    bool newer = false;
+    QString why;
+    // SQLite deletes a log found beside an empty or missing database.
+    if (!TOpenHere::IsOpen(Path) && QFileInfo(Path).size() == 0 && QFileInfo(Path + Log).size() > 0) {
+        if (!MoveAside(Path, FOpening.MovedAsideTo, why))
+            return unavailable(TStoreProblem::spOther, why);
+        renewed = true;
+        FOpening.Problem = TStoreProblem::spStrayLog;
+    }
+
+    TContent content = TContent::Ours;
     const QDeadlineTimer waited(BusyTimeoutMs);
     for (;;) {
-        const bool openHere = !renewed && IsOpenHere(info.absoluteFilePath());
+        const bool openHere = !renewed && TOpenHere::IsOpen(Path);
+        const bool hadLog = QFileInfo::exists(Path + Log);
+        const bool hadIndex = QFileInfo::exists(Path + Index);
         const THeader header = !info.exists() ? THeader::Empty : openHere ? THeader::Plausible : ProbeHeader(Path);
         int code = SQLITE_NOTADB;
         if (header != THeader::Damaged) {
@@ -180,9 +179,9 @@ TStoreOpening TRecordingStore::Open(const QString &Path)
             if (code == SQLITE_OK && sqlite3_db_readonly(FDb->Handle(), "main") == 1)
                 code = SQLITE_READONLY;
             if (code == SQLITE_OK)
-                code = CheckContent(*FDb, BusyTimeoutMs, newer);
+                code = CheckContent(*FDb, BusyTimeoutMs, content);
         }
-        if (code == SQLITE_OK)
+        if (code == SQLITE_OK && content != TContent::Foreign)
             break;
         // Two copies making the file at once: the one that finds the other's schema half made
         // gets no busy wait from SQLite (its read cannot become a write), so it starts again.
@@ -192,27 +191,40 @@ TStoreOpening TRecordingStore::Open(const QString &Path)
             QThread::msleep(20);
             continue;
         }
-        const QString reason = FDb->IsOpen() ? FDb->ErrorText() : QString::fromUtf8(sqlite3_errstr(code));
+        QString reason = FDb->IsOpen() ? FDb->ErrorText() : QString();
+        if (reason.isEmpty() || reason == QLatin1String("not an error"))
+            reason = QString::fromUtf8(sqlite3_errstr(code));
         FDb->Close();
-        if (!IsDamage(code) || renewed)
-            return unavailable(reason);
-        QString why;
-        if (!MoveAside(Path, FOpening.MovedAsideTo, why))
-            return unavailable(why);
+        if ((!IsDamage(code) && content != TContent::Foreign) || renewed)
+            return unavailable(ProblemOf(code), reason);
+        // A log or index that only this opening made is not part of what was found.
+        QStringList made;
+        if (!openHere && !hadLog)
+            made << Log;
+        if (!openHere && !hadIndex)
+            made << Index;
+        if (!MoveAside(Path, FOpening.MovedAsideTo, why, made))
+            return unavailable(TStoreProblem::spOther, why);
+        for (const QString &suffix : made)
+            QFile::remove(Path + suffix);
         renewed = true;
+        FOpening.Problem = content == TContent::Foreign ? TStoreProblem::spForeign : TStoreProblem::spDamaged;
+        content = TContent::Ours;
     }
 
-    if (newer) {
+    if (content == TContent::Newer) {
         FDb->Close();
         if (FDb->Open(Path, true) != SQLITE_OK)
-            return unavailable(FDb->ErrorText());
+            return unavailable(TStoreProblem::spOther, FDb->ErrorText());
         sqlite3_busy_timeout(FDb->Handle(), BusyTimeoutMs);
         FOpening.Status = TStoreStatus::ssReadOnly;
-        FOpening.Reason = QStringLiteral("made by a newer version of the program");
+        FOpening.Problem = TStoreProblem::spNewer;
     } else {
         FOpening.Status = renewed ? TStoreStatus::ssRenewed : TStoreStatus::ssReady;
     }
+    if (content != TContent::Newer)
+        FDb->KeepLogOnClose(false);
     FLocks = std::make_unique<TLiveLocks>(Path);
-    Register(Path);
+    FOpenHere = std::make_unique<TOpenHere>(Path);
     return FOpening;
 }

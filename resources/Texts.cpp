@@ -255,6 +255,17 @@ constexpr TTextEntry Texts[] = {
     {FileSaveSystemReason, u"原因：写入 %s 时系统报告：%s"},
     {FileSaveNotAFileReason, u"原因：%s 不是普通文件，不能替换。"},
     {FileSaveUnknownReason, u"原因：无法写入 %s。"},
+
+    // Recordings store: damage, another program's lock, why a file cannot be used
+    {RecordingsForeign, u"记录文件不是本程序的记录文件，已改名为 %s，并新建了记录文件。"},
+    {RecordingsStrayLog, u"找到一个没有记录文件的日志文件，已改名为 %s，并新建了记录文件。"},
+    {RecordingsNotAFile, u"%s 不是文件。"},
+    {RecordingsReadOnlyFile, u"记录文件是只读的。"},
+    {RecordingsReadOnlyFolder, u"记录文件所在的文件夹不能写入。"},
+    {RecordingsOtherOwner, u"记录文件属于另一个用户，只有该用户可以写入。"},
+    {RecordingDamaged, u"记录文件已损坏，已改名为 %s。本次记录已完整写入新建的记录文件，记录继续进行。"},
+    {RecordingPaused, u"记录文件正被另一个程序占用，暂停写入。"},
+    {RecordingResumesLater, u"接收照常进行，占用结束后会写入全部数据。"},
 };
 
 constexpr bool EveryIdInPlace()

@@ -246,6 +246,17 @@ enum class TTextId : int {
     FileSaveNotAFileReason,
     FileSaveUnknownReason,
 
+    // Recordings store: damage, another program's lock, why a file cannot be used
+    RecordingsForeign,
+    RecordingsStrayLog,
+    RecordingsNotAFile,
+    RecordingsReadOnlyFile,
+    RecordingsReadOnlyFolder,
+    RecordingsOtherOwner,
+    RecordingDamaged,
+    RecordingPaused,
+    RecordingResumesLater,
+
     // Not a text: the number of ids.
     Count
 };

@@ -34,20 +34,52 @@ QString StartText(std::int64_t StartedMs)
 
 QString WriteFailureText(const TWriteFailure &Failure)
 {
+    if (Failure.Kind == TWriteFailureKind::wfLocked)
+        return LoadStr(TTextId::RecordingPaused) + QLatin1Char('\n') + LoadStr(TTextId::RecordingResumesLater);
+    if (Failure.Kind == TWriteFailureKind::wfDamaged)
+        return FormatText(LoadStr(TTextId::RecordingDamaged), {Failure.MovedAsideTo});
     QString text = LoadStr(TTextId::RecordingWriteFailed);
     switch (Failure.Kind) {
     case TWriteFailureKind::wfDiskFull:
         text += QLatin1Char('\n') + LoadStr(TTextId::RecordingDiskFull);
         break;
-    case TWriteFailureKind::wfLocked:
-        text += QLatin1Char('\n') + LoadStr(TTextId::RecordingLocked);
-        break;
-    case TWriteFailureKind::wfCannotWrite:
+    default:
         break;
     }
     if (!Failure.Reason.isEmpty())
         text += QLatin1Char('\n') + Failure.Reason;
     return text + QLatin1Char('\n') + LoadStr(TTextId::RecordingInMemory);
+}
+
+// What the store found at start, with the cause on a line of its own.
+QString OpeningText(const TStoreOpening &Opening)
+{
+    switch (Opening.Problem) {
+    case TStoreProblem::spForeign:
+        return FormatText(LoadStr(TTextId::RecordingsForeign), {Opening.MovedAsideTo});
+    case TStoreProblem::spStrayLog:
+        return FormatText(LoadStr(TTextId::RecordingsStrayLog), {Opening.MovedAsideTo});
+    case TStoreProblem::spDamaged:
+        return FormatText(LoadStr(TTextId::RecordingsRenewed), {Opening.MovedAsideTo});
+    case TStoreProblem::spNewer:
+        return LoadStr(TTextId::RecordingsReadOnly);
+    case TStoreProblem::spNotAFile:
+        return LoadStr(TTextId::RecordingsUnavailable) + QLatin1Char('\n') +
+               FormatText(LoadStr(TTextId::RecordingsNotAFile), {Opening.Reason});
+    case TStoreProblem::spReadOnlyFile:
+    case TStoreProblem::spReadOnlyFolder:
+    case TStoreProblem::spOtherOwner: {
+        const TTextId cause = Opening.Problem == TStoreProblem::spOtherOwner     ? TTextId::RecordingsOtherOwner
+                              : Opening.Problem == TStoreProblem::spReadOnlyFile ? TTextId::RecordingsReadOnlyFile
+                                                                                 : TTextId::RecordingsReadOnlyFolder;
+        return LoadStr(TTextId::RecordingsUnavailable) + QLatin1Char('\n') + LoadStr(cause);
+    }
+    case TStoreProblem::spNone:
+    case TStoreProblem::spOther:
+        break;
+    }
+    return LoadStr(TTextId::RecordingsUnavailable) +
+           (Opening.Reason.isEmpty() ? QString() : QLatin1Char('\n') + Opening.Reason);
 }
 
 } // namespace
@@ -79,23 +111,8 @@ void TfrmMain::StartRecordings()
     if (!Recordings)
         return;
     const TStoreOpening &opening = Recordings->Opening();
-    switch (opening.Status) {
-    case TStoreStatus::ssReady:
-        break;
-    case TStoreStatus::ssRenewed:
-        ShowWarning(this, FormatText(LoadStr(TTextId::RecordingsRenewed), {opening.MovedAsideTo}),
-                    LoadStr(TTextId::AppTitle));
-        break;
-    case TStoreStatus::ssReadOnly:
-        ShowWarning(this, LoadStr(TTextId::RecordingsReadOnly), LoadStr(TTextId::AppTitle));
-        break;
-    case TStoreStatus::ssUnavailable:
-        ShowWarning(this,
-                    LoadStr(TTextId::RecordingsUnavailable) +
-                        (opening.Reason.isEmpty() ? QString() : QLatin1Char('\n') + opening.Reason),
-                    LoadStr(TTextId::AppTitle));
-        return;
-    }
+    if (opening.Status != TStoreStatus::ssReady)
+        ShowWarning(this, OpeningText(opening), LoadStr(TTextId::AppTitle));
     if (!opening.CanRecord())
         return;
     // The newest unfinished recording with frames is offered; older ones and empty ones stay in
@@ -275,4 +292,7 @@ void TfrmMain::actFileRecordingsExecute()
     dialog.OnOpen = [this](std::int64_t Id) { return OpenStoredRecording(Id); };
     dialog.OnExport = [this](std::int64_t Id, bool Full) { ExportStoredRecording(Id, Full); };
     dialog.exec();
+    // Deleted recordings give their room back on the writer's thread.
+    if (Recorder)
+        Recorder->GiveBackRoom();
 }

@@ -15,6 +15,7 @@ packages=(
   xdotool x11-apps x11-utils netpbm
   desktop-file-utils appstream dpkg-dev file
   dbus-daemon
+  libfaketime
 )
 
 if [ "$(id -u)" -eq 0 ]; then

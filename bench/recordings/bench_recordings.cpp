@@ -1,5 +1,7 @@
 // The recording store: what a push costs the window's thread, how large a week of charging is
-// on disk, how long loading it whole and listing a thousand recordings take.
+// on disk, how long loading it whole and listing a thousand recordings take, what opening and
+// checking a week costs, what the recorder's copy of a recording costs in memory, and how long
+// the window's thread stalls while a lock is held, damage is found or deleted room is given back.
 #include "charger/KRVCharger.h"
 #include "charger/MemoryComPort.h"
 #include "recordings/ChannelFrame.h"
@@ -7,10 +9,17 @@
 #include "recordings/RecordingStore.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <thread>
 
 namespace {
 
@@ -131,9 +140,212 @@ void BM_ListThousand(benchmark::State &State)
     State.counters["recordings"] = double(listed);
 }
 
+// Opening the store on a week of recordings, on the window's thread at start.
+void BM_OpenWeek(benchmark::State &State)
+{
+    const QString &path = WeekDatabase();
+    for (auto _ : State) {
+        TRecordingStore store;
+        benchmark::DoNotOptimize(store.Open(path).Status);
+    }
+}
+
+// The recorder's start on a week: its thread reads every page before it writes (Flush waits).
+void BM_RecorderStartWeek(benchmark::State &State)
+{
+    const QString &path = WeekDatabase();
+    for (auto _ : State) {
+        TRecorder recorder(path);
+        recorder.Flush();
+    }
+}
+
+// The window's thread: a frame pushed every millisecond by a timer, the longest time between two
+// ticks while Fault runs on other threads. Returns the longest gap in ms.
+double LongestStall(TRecorder &Recorder, int Milliseconds, std::uint32_t &Pushed)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        Recorder.Push(ChargingFrame(Pushed++, 0));
+    });
+    tick.start(1);
+    QTimer::singleShot(Milliseconds, [] { QCoreApplication::exit(); });
+    QCoreApplication::exec();
+    return double(longest) / 1e6;
+}
+
+std::int64_t StoredFrames(const QString &Path)
+{
+    TRecordingStore store;
+    store.Open(Path);
+    std::int64_t frames = 0;
+    for (const TRecordingInfo &info : store.List())
+        frames += info.FrameCount;
+    return frames;
+}
+
+// The same with no fault: what the machine's load alone stalls.
+void BM_StallNoFault(benchmark::State &State)
+{
+    const QString path = Folder().filePath(QStringLiteral("quiet.sqlite"));
+    for (auto _ : State) {
+        QFile::remove(path);
+        TRecordingStore store;
+        store.Open(path);
+        TRecorder recorder(path);
+        recorder.Begin({1, 1, QStringLiteral("/dev/ttyS0"), 1, {}});
+        std::uint32_t pushed = 0;
+        State.counters["stall_ms"] = LongestStall(recorder, 5000, pushed);
+    }
+}
+
+// Another program holds the database for five seconds while frames come.
+void BM_StallLockHeld(benchmark::State &State)
+{
+    const QString path = Folder().filePath(QStringLiteral("locked.sqlite"));
+    for (auto _ : State) {
+        QFile::remove(path);
+        TRecordingStore store;
+        store.Open(path);
+        TRecorder recorder(path);
+        recorder.Begin({1, 1, QStringLiteral("/dev/ttyS0"), 1, {}});
+        std::thread other([&path] {
+            sqlite3 *db = nullptr;
+            sqlite3_open(path.toUtf8().constData(), &db);
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        });
+        std::uint32_t pushed = 0;
+        State.counters["stall_ms"] = LongestStall(recorder, 8000, pushed);
+        other.join();
+        recorder.End();
+        recorder.Flush();
+        State.counters["pushed"] = double(pushed);
+        State.counters["stored"] = double(StoredFrames(path));
+    }
+}
+
+// A day of frames in the recording when its file is found damaged: the writer moves it aside
+// and writes the day again into a new file while frames keep coming.
+void BM_StallDamageFound(benchmark::State &State)
+{
+    const QString path = Folder().filePath(QStringLiteral("damaged.sqlite"));
+    for (auto _ : State) {
+        QFile::remove(path);
+        TRecordingStore store;
+        store.Open(path);
+        TRecorder recorder(path);
+        recorder.Begin({1, 1, QStringLiteral("/dev/ttyS0"), 1, {}});
+        std::uint32_t pushed = 0;
+        for (; pushed < 86'400 * 4; ++pushed) {
+            recorder.Push(ChargingFrame(pushed, 0));
+            if (pushed % 20'000 == 0)
+                recorder.Flush();
+        }
+        recorder.Flush();
+        {
+            sqlite3 *db = nullptr;
+            sqlite3_open(path.toUtf8().constData(), &db);
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            sqlite3_stmt *root = nullptr;
+            sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'frame'", -1, &root, nullptr);
+            sqlite3_step(root);
+            const int page = sqlite3_column_int(root, 0);
+            sqlite3_finalize(root);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            sqlite3_close(db);
+            QFile file(path);
+            file.open(QIODevice::ReadWrite);
+            file.seek(qint64(page - 1) * 4096);
+            file.write(QByteArray(64, '\xff'));
+        }
+        State.counters["stall_ms"] = LongestStall(recorder, 4000, pushed);
+        recorder.End();
+        recorder.Flush();
+        State.counters["pushed"] = double(pushed);
+        State.counters["stored"] = double(StoredFrames(path));
+    }
+}
+
+// Deleting a week: the store's Delete on the window's thread (delete_ms), then the room given
+// back by the recorder's thread while frames come (stall_ms).
+void BM_StallDeleteWeek(benchmark::State &State)
+{
+    const QString path = Folder().filePath(QStringLiteral("deleted.sqlite"));
+    for (auto _ : State) {
+        State.PauseTiming();
+        QFile::remove(path);
+        QFile::copy(WeekDatabase(), path);
+        State.ResumeTiming();
+        TRecordingStore store;
+        store.Open(path);
+        TRecorder recorder(path);
+        recorder.Flush();
+        const std::vector<TRecordingInfo> week = store.List();
+        QElapsedTimer clock;
+        clock.start();
+        store.Delete({week.front().Id});
+        State.counters["delete_ms"] = double(clock.nsecsElapsed()) / 1e6;
+        recorder.Begin({1, 1, QStringLiteral("/dev/ttyS0"), 1, {}});
+        recorder.GiveBackRoom();
+        std::uint32_t pushed = 0;
+        State.counters["stall_ms"] = LongestStall(recorder, 4000, pushed);
+        recorder.End();
+        recorder.Flush();
+        State.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+    }
+}
+
+// What the recorder keeps per sample step of four channels: the heap's growth from the first to
+// the second day of frames. Run with GLIBC_TUNABLES=glibc.malloc.arena_max=1, so that the
+// writer thread's memory is in the heap that mallinfo2 counts.
+void BM_RecorderMemoryPerStep(benchmark::State &State)
+{
+    const QString path = Folder().filePath(QStringLiteral("memory.sqlite"));
+    for (auto _ : State) {
+        QFile::remove(path);
+        TRecordingStore store;
+        store.Open(path);
+        TRecorder recorder(path);
+        recorder.Begin({1, 1, QStringLiteral("/dev/ttyS0"), 1, {}});
+        constexpr std::uint32_t Day = 86'400 * 4;
+        std::size_t dayOne = 0;
+        for (std::uint32_t i = 0; i < 2 * Day; ++i) {
+            recorder.Push(ChargingFrame(i, 0));
+            if (i % 240 == 239)
+                recorder.Flush(); // a second's frames at the line rate
+            if (i == Day - 1) {
+                malloc_trim(0);
+                dayOne = mallinfo2().uordblks + mallinfo2().hblkhd;
+            }
+        }
+        recorder.Flush();
+        malloc_trim(0);
+        const std::size_t dayTwo = mallinfo2().uordblks + mallinfo2().hblkhd;
+        State.counters["bytes/step"] = double(dayTwo - dayOne) / double(Day / 4);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_PushFrame)->Iterations(1 << 20);
+BENCHMARK(BM_OpenWeek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecorderStartWeek)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StallNoFault)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StallLockHeld)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StallDamageFound)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StallDeleteWeek)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecorderMemoryPerStep)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadWeek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListThousand)->Unit(benchmark::kMillisecond);
 

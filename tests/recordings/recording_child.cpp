@@ -1,4 +1,5 @@
-// A second process for the store's tests: one that opens the store and says how it went,
+// A second process for the store's tests: one that opens the store as the program does at
+// start (the store, then the recorder, whose thread reads every page) and says how it went,
 // writes until it is killed, writes beside another copy, or writes with a file size limit.
 //   recording_child open DB
 //   recording_child write DB SEED FRAMES_PER_TICK TICKS [FILE_SIZE_LIMIT]   (TICKS 0: until killed)
@@ -24,8 +25,15 @@ int Open(const QString &Path)
 {
     TRecordingStore store;
     const TStoreOpening opening = store.Open(Path);
-    std::printf("status=%d\nmoved=%s\nreason=%s\n", int(opening.Status), qPrintable(opening.MovedAsideTo),
-                qPrintable(opening.Reason));
+    QString found;
+    if (opening.CanRecord()) {
+        TRecorder recorder(Path);
+        recorder.OnWriteFailure = [&found](const TWriteFailure &Failure) { found = Failure.MovedAsideTo; };
+        recorder.Flush();
+        QCoreApplication::processEvents();
+    }
+    std::printf("status=%d\nmoved=%s\nreason=%s\nproblem=%d\nfound=%s\n", int(opening.Status),
+                qPrintable(opening.MovedAsideTo), qPrintable(opening.Reason), int(opening.Problem), qPrintable(found));
     return 0;
 }
 

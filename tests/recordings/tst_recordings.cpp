@@ -4,11 +4,12 @@
 #include "recordings/FullCsv.h"
 #include "recordings/Recorder.h"
 #include "recordings/RecordingStore.h"
+#include "tests/support/RecordingFiles.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -52,12 +54,18 @@ void Execute(const QString &Path, const char *Sql)
     sqlite3_close(db);
 }
 
-QByteArray Digest(const QString &Path)
+// The frame as pushed, at the time the recorder gave it.
+bool SameFrame(const TRecordedFrame &Stored, TRecordedFrame Pushed)
 {
-    QFile file(Path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    Pushed.WallMs = Stored.WallMs;
+    return Stored == Pushed;
+}
+
+// The child runs as nobody when the tests run as root: what it made is its own.
+void GiveToChild(const QString &Path)
+{
+    if (::geteuid() == 0)
+        QVERIFY(::chown(QFile::encodeName(Path).constData(), 65534, 65534) == 0);
 }
 
 // Lines "pushed N WALLMS" of a writing child: the wall clock of every frame it pushed.
@@ -72,15 +80,18 @@ std::vector<std::int64_t> PushedTimes(const QByteArray &Output)
     return times;
 }
 
+// A recording whose frame i came i seconds after its start, by the recorder's clock.
 void WriteRecording(const QString &Path, int Seed, int Frames, bool End)
 {
-    TRecorder recorder(Path, nullptr, {20, 2000});
+    std::int64_t now = 0;
+    TRecorder recorder(Path, nullptr, {20, 2000, [&now] { return now; }});
     recorder.Begin({1'700'000'000'000 + Seed,
                     std::uint16_t(Seed),
                     QStringLiteral("/dev/ttyUSB%1").arg(Seed),
                     0,
                     {QStringLiteral("AA, 2000 mAh"), QStringLiteral("say \"hi\"")}});
     for (int i = 0; i < Frames; ++i) {
+        now = 1000 * i;
         recorder.Push(MadeFrame(Seed, std::uint32_t(i), 1'700'000'000'000 + Seed + 1000 * i));
         if (i == Frames / 2) {
             recorder.SetFrameMode(2);
@@ -103,8 +114,14 @@ private slots:
     void crashLosesAtMostTheLastCommit();
     void damagedFiles_data();
     void damagedFiles();
+    void damageFoundWhileRecording_data();
+    void damageFoundWhileRecording();
     void diskFullIsOneFailure();
-    void lockHeldTooLongIsOneFailure();
+    void lockHeldIsAPause();
+    void clockSetWhileRecording_data();
+    void clockSetWhileRecording();
+    void deletingGivesRoomBack_data();
+    void deletingGivesRoomBack();
     void twoProcessesWriteAtOnce();
 };
 
@@ -116,6 +133,15 @@ void TRecordingsTest::writtenAndReadBack()
     QCOMPARE(store.Open(path).Status, TStoreStatus::ssReady);
     WriteRecording(path, 1, 400, true);
     WriteRecording(path, 2, 9, true);
+    {
+        // Recordings that received nothing leave nothing, ended or cut short.
+        TRecorder empty(path, nullptr, {20, 2000});
+        empty.Begin({5, 5, QStringLiteral("/dev/ttyS4"), 1, {}});
+        empty.End();
+        empty.Begin({6, 6, QStringLiteral("/dev/ttyS5"), 1, {}});
+        empty.Flush();
+    }
+    QCOMPARE(AskDatabase(path, "PRAGMA auto_vacuum"), 2); // incremental
 
     std::vector<TRecordingInfo> list = store.List();
     QCOMPARE(list.size(), std::size_t(2));
@@ -169,16 +195,13 @@ void TRecordingsTest::writtenAndReadBack()
     QCOMPARE(store.Delete({list[2].Id}), 0);
     QVERIFY(!store.MarkEnded(list[2].Id));
 
-    // Deleting gives the pages back: the file shrinks and the other recordings stay whole.
-    const qint64 before = QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
+    // Deleting leaves the other recordings whole.
     QVERIFY2(store.Delete({first.Id, 12345}) == 1, qPrintable(store.LastError()));
     QVERIFY(!store.Load(first.Id));
     QCOMPARE(store.List().size(), std::size_t(2));
     QCOMPARE(store.Load(list[1].Id)->Frames.size(), std::size_t(9));
     live.End();
     live.Flush();
-    Execute(path, "PRAGMA wal_checkpoint(TRUNCATE)");
-    QVERIFY(QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size() < before);
     QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
 }
 
@@ -211,7 +234,7 @@ void TRecordingsTest::crashLosesAtMostTheLastCommit()
     QCOMPARE(std::size_t(stored->Info.FrameCount), stored->Frames.size());
     QVERIFY(stored->Frames.size() <= pushed.size());
     for (std::uint32_t i = 0; i < stored->Frames.size(); ++i)
-        QVERIFY2(stored->Frames[i] == MadeFrame(5, i, pushed[i]), qPrintable(QString::number(i)));
+        QVERIFY2(SameFrame(stored->Frames[i], MadeFrame(5, i, 0)), qPrintable(QString::number(i)));
     QCOMPARE(stored->Info.LastStep, stored->Frames.back().Step);
     // Missing is at most what came in the last commit's second (and the commit's own time).
     for (std::size_t i = stored->Frames.size(); i < pushed.size(); ++i)
@@ -229,53 +252,126 @@ void TRecordingsTest::damagedFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("status");
-    QTest::addColumn<bool>("movedAside");
-    QTest::newRow("truncated to half is moved aside") << "truncated" << int(TStoreStatus::ssRenewed) << true;
-    QTest::newRow("garbage is moved aside") << "garbage" << int(TStoreStatus::ssRenewed) << true;
-    QTest::newRow("a header and garbage is moved aside") << "header" << int(TStoreStatus::ssRenewed) << true;
-    QTest::newRow("another program's database is moved aside") << "foreign" << int(TStoreStatus::ssRenewed) << true;
-    QTest::newRow("an empty file becomes the store") << "empty" << int(TStoreStatus::ssReady) << false;
-    QTest::newRow("a newer version is read only") << "newer" << int(TStoreStatus::ssReadOnly) << false;
-    QTest::newRow("a folder in its place") << "folder" << int(TStoreStatus::ssUnavailable) << false;
-    QTest::newRow("a read-only file") << "read-only file" << int(TStoreStatus::ssUnavailable) << false;
-    QTest::newRow("a read-only folder") << "read-only folder" << int(TStoreStatus::ssUnavailable) << false;
+    QTest::addColumn<int>("problem");
+    // Who moves the file aside: the opening, the recorder's check of every page, or nobody.
+    QTest::addColumn<QString>("mover");
+    const int renewed = int(TStoreStatus::ssRenewed);
+    const int ready = int(TStoreStatus::ssReady);
+    const int unavailable = int(TStoreStatus::ssUnavailable);
+    const int damaged = int(TStoreProblem::spDamaged);
+    QTest::newRow("truncated to half is moved aside") << "truncated" << renewed << damaged << "opening";
+    QTest::newRow("garbage is moved aside") << "garbage" << renewed << damaged << "opening";
+    QTest::newRow("a header and garbage is moved aside") << "header" << renewed << damaged << "opening";
+    QTest::newRow("the recording table's cell pointers damaged") << "page recording" << renewed << damaged << "opening";
+    QTest::newRow("the frame table's first page damaged") << "page frame" << ready << 0 << "check";
+    QTest::newRow("the last frame page damaged") << "page last" << ready << 0 << "check";
+    QTest::newRow("truncated beside a valid log") << "truncated with log" << ready << 0 << "check";
+    QTest::newRow("a garbage log beside a truncated file")
+        << "truncated garbage log" << renewed << damaged << "opening";
+    QTest::newRow("another program's database is moved aside")
+        << "foreign" << renewed << int(TStoreProblem::spForeign) << "opening";
+    QTest::newRow("another program's open database keeps its log")
+        << "foreign open" << renewed << int(TStoreProblem::spForeign) << "opening";
+    QTest::newRow("a log without its database is moved aside")
+        << "stray log" << renewed << int(TStoreProblem::spStrayLog) << "opening";
+    QTest::newRow("an empty file becomes the store") << "empty" << ready << 0 << "";
+    QTest::newRow("a newer version is read only")
+        << "newer" << int(TStoreStatus::ssReadOnly) << int(TStoreProblem::spNewer) << "";
+    QTest::newRow("a folder in its place") << "folder" << unavailable << int(TStoreProblem::spNotAFile) << "";
+    QTest::newRow("a folder in the index's place")
+        << "index folder" << unavailable << int(TStoreProblem::spNotAFile) << "";
+    QTest::newRow("a read-only file") << "read-only file" << unavailable << int(TStoreProblem::spReadOnlyFile) << "";
+    QTest::newRow("another user's file") << "other's file" << unavailable << int(TStoreProblem::spOtherOwner) << "";
+    QTest::newRow("a link to another user's file")
+        << "link to other's file" << unavailable << int(TStoreProblem::spOtherOwner) << "";
+    QTest::newRow("a read-only folder") << "read-only folder" << unavailable << int(TStoreProblem::spReadOnlyFolder)
+                                        << "";
     QTest::newRow("a read-only folder without the file")
-        << "read-only empty folder" << int(TStoreStatus::ssUnavailable) << false;
+        << "read-only empty folder" << unavailable << int(TStoreProblem::spReadOnlyFolder) << "";
 }
 
 void TRecordingsTest::damagedFiles()
 {
     QFETCH(QString, kind);
     QFETCH(int, status);
-    QFETCH(bool, movedAside);
+    QFETCH(int, problem);
+    QFETCH(QString, mover);
     auto folder = SharedFolder();
     const QString path = folder->filePath(QStringLiteral("recordings.sqlite"));
-    auto writable = [&] { QFile::setPermissions(path, QFileDevice::Permissions(0x6666)); };
-    if (kind == QLatin1String("truncated") || kind == QLatin1String("newer") || kind.startsWith("read-only f")) {
-        {
-            TRecordingStore store;
-            QVERIFY(store.Open(path).CanRecord());
-        }
-        WriteRecording(path, 3, 3000, true);
-        if (kind == QLatin1String("truncated"))
-            QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
-        if (kind == QLatin1String("newer"))
-            Execute(path, "PRAGMA user_version = 99");
-        QFile::remove(path + QStringLiteral(".live"));
-        writable();
-    } else if (kind == QLatin1String("garbage") || kind == QLatin1String("header")) {
-        QFile file(path);
+    const QString wal = path + QStringLiteral("-wal");
+    const QString target = kind.startsWith(QLatin1String("link")) ? folder->filePath(QStringLiteral("theirs")) : path;
+    // Everything is the user's: the child may write it.
+    auto writable = [&] {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::setPermissions(target + QLatin1String(suffix), QFileDevice::Permissions(0x6666));
+    };
+    auto garbage = [](const QString &Path, bool Header) {
+        QFile file(Path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QByteArray bytes(8192, '\0');
         for (int i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 7919) >> 3);
-        if (kind == QLatin1String("header"))
+        if (Header)
             bytes.replace(0, 16, QByteArray("SQLite format 3\0", 16));
         file.write(bytes);
-        file.close();
+    };
+    sqlite3 *other = nullptr; // another program's connection, open while the child looks
+    auto holdOpen = [&] {
+        sqlite3_open(path.toUtf8().constData(), &other);
+        sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    };
+    if (kind.startsWith(QLatin1String("truncated")) || kind.startsWith(QLatin1String("page")) ||
+        kind == QLatin1String("newer") || kind.contains(QLatin1String("file")) || kind == QLatin1String("stray log") ||
+        kind == QLatin1String("read-only folder")) {
+        {
+            TRecordingStore store;
+            QVERIFY(store.Open(target).CanRecord());
+        }
+        WriteRecording(target, 3, 3000, true);
+        if (kind == QLatin1String("truncated") || kind == QLatin1String("truncated garbage log")) {
+            QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
+            if (kind.endsWith(QLatin1String("log")))
+                garbage(wal, false);
+        } else if (kind == QLatin1String("truncated with log")) {
+            // The second recording is in the log only; the pages cut off are in neither.
+            holdOpen();
+            WriteRecording(path, 4, 300, true);
+            QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
+        } else if (kind.startsWith(QLatin1String("page"))) {
+            const int page = kind.endsWith(QLatin1String("recording"))
+                                 ? int(AskDatabase(path, "SELECT rootpage FROM sqlite_master WHERE name = 'recording'"))
+                                 : FramePage(path, kind.endsWith(QLatin1String("last")));
+            QVERIFY(DamagePage(path, page, kind.endsWith(QLatin1String("frame")) ? 0 : 8, 40));
+        } else if (kind == QLatin1String("newer")) {
+            Execute(path, "PRAGMA user_version = 99");
+        } else if (kind == QLatin1String("stray log")) {
+            holdOpen();
+            WriteRecording(path, 4, 30, true);
+            QVERIFY(FileDigest(wal).size() > 0 && QFile::remove(path));
+        }
+        QFile::remove(target + QStringLiteral(".live"));
         writable();
-    } else if (kind == QLatin1String("foreign")) {
-        Execute(path, "CREATE TABLE addresses (name TEXT); INSERT INTO addresses VALUES ('x')");
+        if (kind == QLatin1String("read-only file")) {
+            GiveToChild(path);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        } else if (kind == QLatin1String("other's file") || kind.startsWith(QLatin1String("link"))) {
+            QFile::setPermissions(target, QFileDevice::Permissions(0x6444));
+            QVERIFY(QFile::link(target, path) || !kind.startsWith(QLatin1String("link")));
+        }
+    } else if (kind == QLatin1String("garbage") || kind == QLatin1String("header")) {
+        garbage(path, kind == QLatin1String("header"));
+        writable();
+    } else if (kind.startsWith(QLatin1String("foreign"))) {
+        sqlite3_open(path.toUtf8().constData(), &other);
+        QCOMPARE(sqlite3_exec(other, "CREATE TABLE addresses (name TEXT); INSERT INTO addresses VALUES ('x')", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        if (kind == QLatin1String("foreign open"))
+            QCOMPARE(sqlite3_exec(other, "PRAGMA journal_mode = WAL; INSERT INTO addresses VALUES ('y')", nullptr,
+                                  nullptr, nullptr),
+                     SQLITE_OK);
+        else
+            sqlite3_close(std::exchange(other, nullptr));
         writable();
     } else if (kind == QLatin1String("empty")) {
         QFile file(path);
@@ -284,35 +380,60 @@ void TRecordingsTest::damagedFiles()
         writable();
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("index folder")) {
+        QVERIFY(QDir().mkdir(path + QStringLiteral("-shm")));
     }
-    if (kind == QLatin1String("read-only file"))
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (kind.startsWith(QLatin1String("read-only")) && kind.endsWith(QLatin1String("folder")))
+    if (kind.startsWith(QLatin1String("read-only")) && kind.endsWith(QLatin1String("folder"))) {
+        GiveToChild(folder->path());
         QFile::setPermissions(folder->path(), QFileDevice::Permissions(0x5555));
-    const QByteArray before = Digest(path);
+    }
+    const QStringList suffixes = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    std::map<QString, QByteArray> before;
+    for (const QString &suffix : suffixes)
+        if (QFileInfo::exists(path + suffix))
+            before[suffix] = FileDigest(path + suffix);
 
     // The child opens the store as the user would (not as root: modes bind it).
     QProcess child;
     child.start(ChildProgram(), {QStringLiteral("open"), path});
     QVERIFY(child.waitForFinished());
-    const QList<QByteArray> said = child.readAllStandardOutput().split('\n');
-    QCOMPARE(said.value(0), QByteArray("status=") + QByteArray::number(status));
-    const QString moved = QString::fromUtf8(said.value(1).mid(6));
     QFile::setPermissions(folder->path(), QFileDevice::Permissions(0x7777));
+    if (other) {
+        // The other program lets go without touching the files.
+        sqlite3_db_config(other, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(other);
+    }
+    const QByteArray output = child.readAllStandardOutput();
+    const QList<QByteArray> said = output.split('\n');
+    QCOMPARE(said.value(0), QByteArray("status=") + QByteArray::number(status));
+    QCOMPARE(said.value(3), QByteArray("problem=") + QByteArray::number(problem));
+    const QString opening = QString::fromUtf8(said.value(1).mid(6));
+    const QString found = QString::fromUtf8(said.value(4).mid(6));
+    QVERIFY2(!opening.isEmpty() == (mover == QLatin1String("opening")), output.constData());
+    QVERIFY2(!found.isEmpty() == (mover == QLatin1String("check")), output.constData());
+    if (problem == int(TStoreProblem::spNotAFile))
+        QVERIFY(said.value(2).endsWith(QFile::encodeName(kind == QLatin1String("folder") ? path : path + "-shm")));
 
-    if (movedAside) {
-        // Moved aside whole, and a working store made in its place.
+    if (!mover.isEmpty()) {
+        // Moved aside as it was, with its log and index, and a working store made in its place.
+        const QString moved = opening + found;
         QVERIFY(moved.startsWith(path + QStringLiteral(".damaged-")));
-        QCOMPARE(Digest(moved), before);
+        // (An index, or an empty log, may have been made by the looking.)
+        QCOMPARE(FileDigest(moved), before[QString()]);
+        if (before.contains(QStringLiteral("-wal")))
+            QCOMPARE(FileDigest(moved + QStringLiteral("-wal")), before[QStringLiteral("-wal")]);
+        else
+            QCOMPARE(QFileInfo(moved + QStringLiteral("-wal")).size(), 0);
         TRecordingStore store;
         QCOMPARE(store.Open(path).Status, TStoreStatus::ssReady);
         QVERIFY(store.List().empty());
         WriteRecording(path, 4, 5, true);
         QCOMPARE(store.List().size(), std::size_t(1));
+        QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
     } else {
-        QVERIFY(moved.isEmpty());
-        if (kind != QLatin1String("empty"))
-            QCOMPARE(Digest(path), before);
+        for (const auto &[suffix, digest] : before)
+            if (kind != QLatin1String("empty"))
+                QCOMPARE(FileDigest(path + suffix), digest);
         QCOMPARE(QDir(folder->path()).entryList({QStringLiteral("*.damaged-*")}), QStringList());
     }
     if (kind == QLatin1String("newer")) {
@@ -320,8 +441,70 @@ void TRecordingsTest::damagedFiles()
         QVERIFY(!store.Open(path).CanRecord());
         QCOMPARE(store.List().size(), std::size_t(1));
         QCOMPARE(store.Delete({store.List()[0].Id}), 0);
-        QCOMPARE(Digest(path), before);
+        QCOMPARE(FileDigest(path), before[QString()]);
     }
+}
+
+void TRecordingsTest::damageFoundWhileRecording_data()
+{
+    QTest::addColumn<bool>("beforeStart");
+    QTest::newRow("a middle frame page, found by the check at the start") << true;
+    QTest::newRow("the frame table's first page, found by the next write") << false;
+}
+
+void TRecordingsTest::damageFoundWhileRecording()
+{
+    QFETCH(bool, beforeStart);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
+    TRecordingStore store;
+    QVERIFY(store.Open(path).CanRecord());
+    WriteRecording(path, 1, 3000, true);
+    auto damage = [&] {
+        QCOMPARE(AskDatabase(path, "PRAGMA wal_checkpoint(TRUNCATE)"), 0);
+        const int page = beforeStart ? (FramePage(path, false) + FramePage(path, true)) / 2 : FramePage(path, false);
+        QVERIFY(DamagePage(path, page, 0, 64));
+    };
+    if (beforeStart)
+        damage();
+    const QByteArray damagedBefore = FileDigest(path);
+
+    // Commits only when asked, so that the damage lands between two of them.
+    std::int64_t now = 0;
+    TRecorder recorder(path, nullptr, {60'000, 2000, [&now] { return now; }});
+    std::vector<TWriteFailure> failures;
+    recorder.OnWriteFailure = [&failures](const TWriteFailure &Failure) { failures.push_back(Failure); };
+    recorder.Begin({1'750'000'000'000, 2, QStringLiteral("/dev/ttyUSB1"), 1, {}});
+    for (std::uint32_t i = 0; i < 400; ++i) {
+        now = 250 * i;
+        recorder.Push(MadeFrame(2, i, 0));
+        if (i == 200) {
+            recorder.Flush();
+            if (!beforeStart)
+                damage();
+        }
+    }
+    recorder.End();
+    recorder.Flush();
+    QTRY_COMPARE(failures.size(), std::size_t(1));
+    QCOMPARE(failures[0].Kind, TWriteFailureKind::wfDamaged);
+    const QString moved = failures[0].MovedAsideTo;
+    QVERIFY(moved.startsWith(path + QStringLiteral(".damaged-")));
+    if (beforeStart)
+        QCOMPARE(FileDigest(moved), damagedBefore);
+    QVERIFY(IntegrityCheck(moved) != QStringLiteral("ok"));
+
+    // The recording in progress is whole in the new file, and nothing else is there.
+    const std::vector<TRecordingInfo> list = store.List();
+    QCOMPARE(list.size(), std::size_t(1));
+    QVERIFY(list[0].EndedCleanly);
+    const std::optional<TStoredRecording> stored = store.Load(list[0].Id);
+    QVERIFY(stored);
+    QCOMPARE(stored->Frames.size(), std::size_t(400));
+    for (std::uint32_t i = 0; i < 400; ++i)
+        QVERIFY2(stored->Frames[i] == MadeFrame(2, i, 1'750'000'000'000 + 250 * i), qPrintable(QString::number(i)));
+    QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
+    QCOMPARE(failures.size(), std::size_t(1));
 }
 
 void TRecordingsTest::diskFullIsOneFailure()
@@ -353,45 +536,150 @@ void TRecordingsTest::diskFullIsOneFailure()
     QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
 }
 
-void TRecordingsTest::lockHeldTooLongIsOneFailure()
+void TRecordingsTest::lockHeldIsAPause()
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
     TRecordingStore store;
     QVERIFY(store.Open(path).CanRecord());
-    sqlite3 *other = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &other);
-    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-
     TRecorder recorder(path, nullptr, {20, 200});
     std::vector<TWriteFailure> failures;
     recorder.OnWriteFailure = [&failures](const TWriteFailure &Failure) { failures.push_back(Failure); };
     recorder.Begin({1, 1, QStringLiteral("/dev/ttyS0"), 1, {}});
-    for (std::uint32_t i = 0; i < 100; ++i) {
-        recorder.Push(MadeFrame(1, i, i));
+    sqlite3 *other = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &other);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // Held for five busy time-outs while frames keep coming: said once, nothing given up.
+    std::uint32_t pushed = 0;
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 1000) {
+        recorder.Push(MadeFrame(1, pushed++, 0));
         QTest::qWait(5);
     }
     QTRY_COMPARE(failures.size(), std::size_t(1));
     QCOMPARE(failures[0].Kind, TWriteFailureKind::wfLocked);
-    QVERIFY(recorder.Failed());
-    recorder.Push(MadeFrame(1, 100, 100));
-    recorder.Flush();
-    QTest::qWait(50);
-    QCOMPARE(failures.size(), std::size_t(1));
+    QVERIFY(!recorder.Failed());
+    recorder.Flush(); // returns while paused
+    QVERIFY(store.List().empty());
 
-    // Once the other copy lets go, the next recording is written again.
+    // Once the other program lets go, every frame is written, and nothing more is said.
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    recorder.Begin({2, 2, QStringLiteral("/dev/ttyS1"), 1, {}});
-    QVERIFY(!recorder.Failed());
-    recorder.Push(MadeFrame(2, 0, 2));
+    for (int i = 0; i < 20; ++i)
+        recorder.Push(MadeFrame(1, pushed++, 0));
     recorder.End();
-    recorder.Flush();
+    QTRY_VERIFY_WITH_TIMEOUT(store.List().size() == 1 && store.List()[0].EndedCleanly, 10'000);
+    const std::optional<TStoredRecording> stored = store.Load(store.List()[0].Id);
+    QVERIFY(stored);
+    QCOMPARE(stored->Frames.size(), std::size_t(pushed));
+    for (std::uint32_t i = 0; i < pushed; ++i)
+        QVERIFY(SameFrame(stored->Frames[i], MadeFrame(1, i, 0)));
+    QCOMPARE(failures.size(), std::size_t(1));
+}
+
+void TRecordingsTest::clockSetWhileRecording_data()
+{
+    QTest::addColumn<QByteArray>("offset");
+    QTest::newRow("set back an hour") << QByteArray("-1h");
+    QTest::newRow("set forward an hour") << QByteArray("+1h");
+}
+
+void TRecordingsTest::clockSetWhileRecording()
+{
+    QFETCH(QByteArray, offset);
+    const QString library = qEnvironmentVariable("FAKETIME_LIBRARY");
+    QVERIFY2(QFileInfo::exists(library), "libfaketime is needed: tools/setup.sh installs it");
+    auto folder = SharedFolder();
+    const QString path = folder->filePath(QStringLiteral("recordings.sqlite"));
+    const QString clock = folder->filePath(QStringLiteral("clock"));
+    auto setClock = [&clock](const QByteArray &Offset) {
+        QFile file(clock);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(Offset + '\n') > 0);
+    };
+    setClock("+0");
+    // The wall clock as the child sees it is ours plus what the file says; its monotonic clock is real.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), library);
+    environment.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"), clock);
+    environment.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(ChildProgram(),
+                {QStringLiteral("write"), path, QStringLiteral("9"), QStringLiteral("4"), QStringLiteral("150")});
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput(), PushedTimes(output).size() >= 200), 30'000);
+    setClock(offset);
+    QVERIFY(child.waitForFinished(60'000));
+    output += child.readAllStandardOutput();
+    QVERIFY2(output.contains("done 600 failures=0"), output.right(200).constData());
+    const std::vector<std::int64_t> wall = PushedTimes(output);
+    QVERIFY2(std::abs(wall.back() - wall.front()) > 3'000'000, "the child's wall clock was not set");
+
+    // Times and the duration follow the monotonic clock: a second and a half, in order.
+    TRecordingStore store;
+    QVERIFY(store.Open(path).CanRecord());
     const std::vector<TRecordingInfo> list = store.List();
     QCOMPARE(list.size(), std::size_t(1));
-    QCOMPARE(list[0].ComNumber, std::uint16_t(2));
-    QVERIFY(list[0].EndedCleanly);
-    QCOMPARE(failures.size(), std::size_t(1));
+    QVERIFY2(list[0].DurationMs >= 1000 && list[0].DurationMs < 60'000,
+             qPrintable(QString::number(list[0].DurationMs)));
+    const std::optional<TStoredRecording> stored = store.Load(list[0].Id);
+    QCOMPARE(stored->Frames.size(), std::size_t(600));
+    std::int64_t last = list[0].StartedMs;
+    for (const TRecordedFrame &frame : stored->Frames) {
+        QVERIFY(frame.WallMs >= last);
+        last = frame.WallMs;
+    }
+    QCOMPARE(last - list[0].StartedMs, list[0].DurationMs);
+}
+
+void TRecordingsTest::deletingGivesRoomBack_data()
+{
+    QTest::addColumn<bool>("older");
+    QTest::newRow("a file of this build, given back by the recorder's thread") << false;
+    QTest::newRow("an older build's file without incremental vacuum, given back by the store") << true;
+}
+
+void TRecordingsTest::deletingGivesRoomBack()
+{
+    QFETCH(bool, older);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
+    TRecordingStore store;
+    QVERIFY(store.Open(path).CanRecord());
+    if (older)
+        Execute(path, "PRAGMA auto_vacuum = NONE; VACUUM");
+    QCOMPARE(AskDatabase(path, "PRAGMA auto_vacuum"), older ? 0 : 2);
+    for (int seed = 1; seed <= 8; ++seed)
+        WriteRecording(path, seed, 2000, true);
+    QCOMPARE(AskDatabase(path, "PRAGMA wal_checkpoint(TRUNCATE)"), 0);
+    const qint64 before = QFileInfo(path).size();
+    std::vector<TRecordingInfo> list = store.List();
+    QCOMPARE(list.size(), std::size_t(8));
+    const std::optional<TStoredRecording> kept = store.Load(list.back().Id);
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i + 1 < list.size(); ++i)
+        ids.push_back(list[i].Id);
+    QCOMPARE(store.Delete(ids), 7);
+
+    if (older) {
+        QVERIFY2(store.GiveBackRoom(), qPrintable(store.LastError()));
+    } else {
+        TRecorder recorder(path, nullptr, {20, 2000});
+        recorder.GiveBackRoom();
+        recorder.Flush();
+    }
+    QVERIFY2(QFileInfo(path).size() < before / 3,
+             qPrintable(QStringLiteral("%1 of %2 bytes").arg(QFileInfo(path).size()).arg(before)));
+    QCOMPARE(AskDatabase(path, "PRAGMA auto_vacuum"), 2);
+    list = store.List();
+    QCOMPARE(list.size(), std::size_t(1));
+    QVERIFY(store.Load(list[0].Id)->Frames == kept->Frames);
+    QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
 }
 
 void TRecordingsTest::twoProcessesWriteAtOnce()
@@ -421,7 +709,7 @@ void TRecordingsTest::twoProcessesWriteAtOnce()
         std::optional<TStoredRecording> stored = store.Load(info.Id);
         QCOMPARE(stored->Frames.size(), std::size_t(1000));
         for (std::uint32_t i = 0; i < 1000; ++i)
-            QVERIFY(stored->Frames[i] == MadeFrame(11 + copy, i, pushed[copy][i]));
+            QVERIFY(SameFrame(stored->Frames[i], MadeFrame(11 + copy, i, 0)));
     }
     QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
 }

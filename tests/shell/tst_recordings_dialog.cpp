@@ -55,11 +55,21 @@ TRecordingStart Start(TWritten Which, std::uint16_t ComNumber, std::array<QStrin
     return {FirstStartMs + Which * DayMs, ComNumber, QStringLiteral("/dev/ttyUSB0"), 0, std::move(Descriptions)};
 }
 
+// The recorders' clock, so that each frame is stored at the time it names.
+std::int64_t ClockMs = 0;
+TRecorderTiming Timing()
+{
+    return {20, 2000, [] { return ClockMs; }};
+}
+
 void Write(TRecorder &Recorder, const TRecordingStart &Begin, const std::vector<TRecordedFrame> &Frames)
 {
+    ClockMs = 0;
     Recorder.Begin(Begin);
-    for (const TRecordedFrame &frame : Frames)
+    for (const TRecordedFrame &frame : Frames) {
+        ClockMs = frame.WallMs - Begin.StartedMs;
         Recorder.Push(frame);
+    }
     Recorder.Flush();
 }
 
@@ -161,7 +171,7 @@ void TestRecordingsDialog::initTestCase()
                            Frame(Start(Unfinished, 7).StartedMs, 59'999, 1, 3, 1310, 400, 0, 300)};
     const pid_t child = fork();
     if (child == 0) {
-        auto *recorder = new TRecorder(FPath, nullptr, {20, 2000});
+        auto *recorder = new TRecorder(FPath, nullptr, Timing());
         Write(*recorder, Start(Unfinished, 7, {QString(), QString(), QString(), QStringLiteral("旧电池")}),
               FFrames[Unfinished]);
         _exit(0);
@@ -185,7 +195,7 @@ void TestRecordingsDialog::initTestCase()
                                                1200 + i * 7 + channel, channel == 1 ? 0 : 500 * (2 - channel / 2),
                                                i * 190'000 / 60'000, channel == 1 ? 77 : std::min(target, i * 100)));
         }
-        TRecorder recorder(FPath, nullptr, {20, 2000});
+        TRecorder recorder(FPath, nullptr, Timing());
         Write(recorder, Start(OneChannel, 3), FFrames[OneChannel]);
         recorder.End();
         Write(recorder,
@@ -199,7 +209,7 @@ void TestRecordingsDialog::initTestCase()
     const std::int64_t live = Start(Live, 12).StartedMs;
     for (int i = 0; i < 4; ++i)
         FFrames[Live].push_back(Frame(live, 2'700'000 * i / 3, 0, i, 1280 + i, 0, 0, 0));
-    FLiveRecorder = std::make_unique<TRecorder>(FPath, nullptr, TRecorderTiming{20, 2000});
+    FLiveRecorder = std::make_unique<TRecorder>(FPath, nullptr, Timing());
     Write(*FLiveRecorder, Start(Live, 12), FFrames[Live]);
 
     QCOMPARE(FStore.Open(FPath).Status, TStoreStatus::ssReady);

@@ -12,6 +12,7 @@
 #include "shell/StoredExport.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/RecordingFiles.h"
 #include "tests/support/SaveDialogDriver.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempConfig.h"
@@ -281,6 +282,8 @@ private slots:
                                                << "记录无法保存到磁盘" << false;
         QTest::newRow("made by a newer build") << "newer"
                                                << "记录文件由较新的版本创建" << false;
+        QTest::newRow("another program's database is moved aside") << "foreign"
+                                                                   << "记录文件不是本程序的记录文件，已改名为 " << true;
     }
 
     void StoreThatCannotKeepRecordingsIsSaidOnce()
@@ -297,6 +300,10 @@ private slots:
                 file.putChar(char((i * 7919) >> 3));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(path));
+        } else if (kind == QLatin1String("foreign")) {
+            TSqlDatabase db;
+            QCOMPARE(db.Open(path, false), 0);
+            QCOMPARE(db.Exec("CREATE TABLE addresses (name TEXT)"), 0);
         } else {
             {
                 TMainFixture f;
@@ -327,8 +334,8 @@ private slots:
         QCOMPARE(answerer.Count(), 1);
         QVERIFY2(answerer.Texts[0].startsWith(said), qPrintable(answerer.Texts[0]));
         QCOMPARE(f.Form->Recorder != nullptr, records);
-        const QStringList aside =
-            QDir(StoreFolder()).entryList({QStringLiteral("recordings.sqlite.damaged*")}, QDir::Files);
+        QStringList aside = QDir(StoreFolder()).entryList({QStringLiteral("recordings.sqlite.damaged*")}, QDir::Files);
+        aside.removeIf([](const QString &Name) { return Name.endsWith(QLatin1String(".live")); });
         if (records) {
             // The damaged file is kept as it was under its new name, never overwritten.
             QCOMPARE(aside.size(), 1);
@@ -386,6 +393,59 @@ private slots:
         QVERIFY(f.Port->Open());
         QCOMPARE(f.Series(0, 3).PointCount(), 3100);
         QCOMPARE(f.Form->FExportLines->Count(), std::size_t(1 + 3100 * 4));
+    }
+
+    void TroubleWhileRecordingIsSaidOnce_data()
+    {
+        QTest::addColumn<bool>("damage");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the file found damaged") << true << "记录文件已损坏，已改名为 ";
+        QTest::newRow("another program holding the file") << false << "记录文件正被另一个程序占用，暂停写入。";
+    }
+
+    // Damage found or a lock held while a port records: one warning, and every frame of the
+    // recording is stored in the end, as the chart and the export lines hold it.
+    void TroubleWhileRecordingIsSaidOnce()
+    {
+        QFETCH(bool, damage);
+        QFETCH(QString, said);
+        TMainFixture f;
+        f.Form->show();
+        TBoxAnswerer answerer(QMessageBox::Ok);
+        f.OpenIn(fmSingle);
+        int steps = 0;
+        for (; steps < 20; ++steps)
+            f.FeedStep(std::uint16_t(1200 + steps), 500, 0, std::uint16_t(steps));
+        f.Form->Recorder->Flush();
+        const QString path = TfrmMain::RecordingsPath();
+        sqlite3 *other = nullptr;
+        if (damage) {
+            QCOMPARE(AskDatabase(path, "PRAGMA wal_checkpoint(TRUNCATE)"), 0);
+            QVERIFY(DamagePage(path, FramePage(path, false), 0, 64));
+        } else {
+            sqlite3_open(path.toUtf8().constData(), &other);
+            QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        QDeadlineTimer limit(15'000);
+        while (answerer.Count() == 0 && !limit.hasExpired()) {
+            f.FeedStep(std::uint16_t(1200 + steps), 500, 0, std::uint16_t(steps));
+            ++steps;
+            QTest::qWait(20);
+        }
+        QCOMPARE(answerer.Count(), 1);
+        QVERIFY2(answerer.Texts[0].startsWith(said), qPrintable(answerer.Texts[0]));
+        if (other) {
+            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        for (int i = 0; i < 5; ++i, ++steps)
+            f.FeedStep(std::uint16_t(1200 + steps), 500, 0, std::uint16_t(steps));
+        f.Form->Charger->Close();
+        QTRY_VERIFY_WITH_TIMEOUT(!ListedRecordings().empty() && ListedRecordings()[0].EndedCleanly, 10'000);
+        const std::vector<TRecordingInfo> listed = ListedRecordings();
+        QCOMPARE(listed.size(), std::size_t(1));
+        QCOMPARE(ExportLinesOf(*Stored(listed[0].Id)), Lines(*f.Form->FExportLines));
+        QCOMPARE(answerer.Count(), 1);
     }
 
     // Two copies at once, the real program on the simulator and this window: each recording
