@@ -1,8 +1,8 @@
 #pragma once
 // The database of recordings: opening it (a damaged file is moved aside and a new one made),
 // and what the window asks of it: unfinished recordings, the list, one recording whole,
-// deleting, marking a restored one ended. Writing frames is TRecorder's, on its own
-// connection in its own thread. One thread at a time uses a store.
+// deleting, holding an unfinished one while it is offered, marking a restored one ended. Writing frames is TRecorder's,
+// on its own connection in its own thread. One thread at a time uses a store.
 #include "RecordingTypes.h"
 
 #include <QString>
@@ -53,6 +53,11 @@ public:
     int Delete(const std::vector<std::int64_t> &Ids);
     // After a restore: the recording counts as ended cleanly from now on.
     bool MarkEnded(std::int64_t Id);
+    // Holds an unfinished recording as its writer would, so that no other copy offers it
+    // meanwhile: false when another copy holds it or it has ended. Held until Release or the
+    // store's end.
+    bool Hold(std::int64_t Id);
+    void Release(std::int64_t Id);
     // The last failure's words.
     const QString &LastError() const { return FLastError; }
 

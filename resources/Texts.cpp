@@ -250,6 +250,12 @@ constexpr TTextEntry Texts[] = {
     // Notices inside the main window
     {NoticeBarName, u"通知"},
     {NoticeDismissCaption, u"关闭此通知"},
+
+    // Recordings read and offered away from the window's thread
+    {RecordingsLoading, u"正在读取记录……"},
+    {RecordingsDeleting, u"正在删除记录……"},
+    {RecordingsUnfinishedNotice, u"有 %d 条记录没有正常结束，在“记录”列表中标为“未正常结束”。"},
+    {RecordingsShowCaption, u"查看记录"},
 };
 
 constexpr bool EveryIdInPlace()

@@ -241,6 +241,12 @@ enum class TTextId : int {
     NoticeBarName,
     NoticeDismissCaption,
 
+    // Recordings read and offered away from the window's thread
+    RecordingsLoading,
+    RecordingsDeleting,
+    RecordingsUnfinishedNotice,
+    RecordingsShowCaption,
+
     // Not a text: the number of ids.
     Count
 };
