@@ -218,3 +218,21 @@ bool TRecordingStore::MarkEnded(std::int64_t Id)
         return Failed();
     return sqlite3_changes(FDb->Handle()) == 1;
 }
+
+bool TRecordingStore::Hold(std::int64_t Id)
+{
+    if (!FLocks || !FLocks->Hold(Id))
+        return false;
+    // Another copy may have ended it between the listing and the lock.
+    const std::optional<TRecordingInfo> info = Info(Id);
+    if (info && !info->EndedCleanly)
+        return true;
+    FLocks->Release(Id);
+    return false;
+}
+
+void TRecordingStore::Release(std::int64_t Id)
+{
+    if (FLocks)
+        FLocks->Release(Id);
+}

@@ -1,10 +1,10 @@
 #pragma once
 // The database of recordings: opening it (a damaged file is moved aside and a new one made),
 // and what the window asks of it: unfinished recordings, the list, one recording whole,
-// deleting, marking a restored one ended. Writing frames is TRecorder's, on its own
-// connection in its own thread. One thread at a time uses a store. When the file is moved
-// aside while the store is open (the recorder found it damaged, or another copy did), the
-// next query opens the new one.
+// deleting, holding an unfinished one while it is offered, marking a restored one ended.
+// Writing frames is TRecorder's, on its own connection in its own thread. One thread at a time
+// uses a store. When the file is moved aside while the store is open (the recorder found it
+// damaged, or another copy did), the next query opens the new one.
 #include "RecordingTypes.h"
 
 #include <QString>
@@ -76,6 +76,11 @@ public:
     bool GiveBackRoom();
     // After a restore: the recording counts as ended cleanly from now on.
     bool MarkEnded(std::int64_t Id);
+    // Holds an unfinished recording as its writer would, so that no other copy offers it
+    // meanwhile: false when another copy holds it or it has ended. Held until Release or the
+    // store's end.
+    bool Hold(std::int64_t Id);
+    void Release(std::int64_t Id);
     // The last failure's words.
     const QString &LastError() const { return FLastError; }
 

@@ -266,6 +266,12 @@ constexpr TTextEntry Texts[] = {
     {RecordingDamaged, u"记录文件已损坏，已改名为 %s。本次记录已完整写入新建的记录文件，记录继续进行。"},
     {RecordingPaused, u"记录文件正被另一个程序占用，暂停写入。"},
     {RecordingResumesLater, u"接收照常进行，占用结束后会写入全部数据。"},
+
+    // Recordings read and offered away from the window's thread
+    {RecordingsLoading, u"正在读取记录……"},
+    {RecordingsDeleting, u"正在删除记录……"},
+    {RecordingsUnfinishedNotice, u"有 %d 条记录没有正常结束，在“记录”列表中标为“未正常结束”。"},
+    {RecordingsShowCaption, u"查看记录"},
 };
 
 constexpr bool EveryIdInPlace()

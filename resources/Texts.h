@@ -257,6 +257,12 @@ enum class TTextId : int {
     RecordingPaused,
     RecordingResumesLater,
 
+    // Recordings read and offered away from the window's thread
+    RecordingsLoading,
+    RecordingsDeleting,
+    RecordingsUnfinishedNotice,
+    RecordingsShowCaption,
+
     // Not a text: the number of ids.
     Count
 };

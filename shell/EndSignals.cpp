@@ -31,6 +31,20 @@ extern "C" void OnEndSignal(int Number)
 
 } // namespace
 
+void KeepRunningAtFileSizeLimit()
+{
+#ifndef Q_OS_WIN
+    ::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+void LimitShutdown([[maybe_unused]] unsigned Seconds)
+{
+#ifndef Q_OS_WIN
+    ::alarm(Seconds);
+#endif
+}
+
 TEndSignals::TEndSignals(QObject *Parent) : QObject(Parent)
 {
 #ifndef Q_OS_WIN

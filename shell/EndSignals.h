@@ -9,6 +9,15 @@
 
 class QSocketNotifier;
 
+// A file that reaches the process's size limit (ulimit -f) is a failed write (EFBIG) that the
+// recorder reports as a full disk, never a reason to end: SIGXFSZ is ignored. Nothing on Windows.
+void KeepRunningAtFileSizeLimit();
+
+// Once the window is gone the destroy steps may still wait for the disk to take the last
+// commit; a disk that never answers must not keep the process for ever, so it ends by SIGALRM
+// after Seconds. Nothing on Windows.
+void LimitShutdown(unsigned Seconds);
+
 class TEndSignals : public QObject
 {
 public:

@@ -5,6 +5,7 @@
 #include "display/ChannelRows.h"
 #include "display/ChartBuilder.h"
 #include "display/ExportLines.h"
+#include "recordings/RecordingStore.h"
 #include "settings/ChartSettings.h"
 
 #include <QIcon>
@@ -36,7 +37,7 @@ class TKeepAwake;
 class TChargeNotices;
 class TDesktopNotifier;
 class TReconnector;
-class TRecordingStore;
+class TStoreWorker;
 class TRecorder;
 struct TStoredRecording;
 struct TSaveFailure;
@@ -221,18 +222,19 @@ public:
 
     // Recordings kept on disk (MainRecording.cpp): every recording goes to the store while it
     // is received; one that did not end is offered at the next start; past ones are listed.
-    std::unique_ptr<TRecordingStore> Recordings;
+    // The window's thread never waits for the store: its questions go to the worker.
+    std::unique_ptr<TStoreWorker> StoreWorker;
     std::unique_ptr<TRecorder> Recorder;
     static QString RecordingsPath();
-    // Once the window is up: what the store's opening found, then the restore question.
-    void StartRecordings();
+    // Once the window is up: what the store's opening found, then each unfinished recording
+    // offered in turn until one is restored. Quietly (a port opened from the command line is
+    // receiving): all of it goes to notices, and nothing is offered or marked ended.
+    void StartRecordings(bool Quietly = false);
     void BeginRecording();
     void EndRecording();
     // Shows a stored recording in the chart, the rows and the export lines, with the port closed.
     void ShowStoredRecording(const TStoredRecording &Recording);
-    // False when it could not be read (the user was told) or the user kept the open port.
-    bool OpenStoredRecording(std::int64_t Id);
-    void ExportStoredRecording(std::int64_t Id, bool Full);
+    void ExportStoredRecording(const TStoredRecording &Recording, bool Full);
     void actFileRecordingsExecute();
     bool Replaying() const { return FReplaying; }
 
@@ -269,6 +271,11 @@ private:
     // The open in progress continues the recording.
     bool FContinuingOpen = false;
     void OpenRecordings();
+    TStoreOpening FStoreOpening;
+    void TellStoreOpening(bool Quietly);
+    void OfferUnfinished();
+    void AnswerOffer(std::int64_t Id, bool Restore);
+    void TellUnfinished();
     void RecordingWriteFailed(const TWriteFailure &Failure);
     void RecordFrame(const TKRVChannel &Channel, std::int32_t Flag);
     void RecordDescriptions();

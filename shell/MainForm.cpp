@@ -5,6 +5,7 @@
 #include "DesktopNotifier.h"
 #include "KeepAwake.h"
 #include "NoticeBar.h"
+#include "StoreWorker.h"
 #include "charger/ComPort.h"
 #include "display/ChannelStatePanel.h"
 #include "display/ChartDecorations.h"
@@ -183,9 +184,14 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::FormDestroy()
 {
-    // The recording still going is ended and committed before the window lets go of it.
+    // The window goes at once; what follows may wait for the disk.
+    hide();
+    TrayIcon->hide();
+    QGuiApplication::sync();
+    // A question to the store under way is let finish; then the recording still going is ended
+    // and committed before the window lets go of it.
+    StoreWorker.reset();
     Recorder.reset();
-    Recordings.reset();
     Decorations.reset();
     FRows.clear();
     vstChannelInfo->Model()->Reset();

@@ -4,8 +4,10 @@
 #include "Main.h"
 
 #include "FileReplacement.h"
+#include "NoticeBar.h"
 #include "RecordingsDialog.h"
 #include "SaveFiles.h"
+#include "StoreWorker.h"
 #include "StoredExport.h"
 #include "charger/ComPortMap.h"
 #include "display/ChartPages.h"
@@ -26,6 +28,10 @@
 #include <QStandardPaths>
 
 namespace {
+
+// The notice bar's keys for what the store says at start.
+const QString StoreNoticeKey = QStringLiteral("recordings-store");
+const QString UnfinishedNoticeKey = QStringLiteral("recordings-unfinished");
 
 QString StartText(std::int64_t StartedMs)
 {
@@ -93,11 +99,15 @@ QString TfrmMain::RecordingsPath()
 
 void TfrmMain::OpenRecordings()
 {
-    Recordings = std::make_unique<TRecordingStore>();
-    Recordings->Open(RecordingsPath());
-    if (!Recordings->Opening().CanRecord())
+    // Opened here, before the window shows and before any port opens; from then on only the
+    // worker's thread touches it.
+    auto store = std::make_unique<TRecordingStore>();
+    FStoreOpening = store->Open(RecordingsPath());
+    if (store->IsOpen())
+        StoreWorker = std::make_unique<TStoreWorker>(std::move(store));
+    if (!FStoreOpening.CanRecord())
         return;
-    Recorder = std::make_unique<TRecorder>(Recordings->Path(), this);
+    Recorder = std::make_unique<TRecorder>(RecordingsPath(), this);
     Recorder->OnWriteFailure = [this](const TWriteFailure &Failure) { RecordingWriteFailed(Failure); };
 }
 
@@ -106,34 +116,100 @@ void TfrmMain::RecordingWriteFailed(const TWriteFailure &Failure)
     ShowWarning(this, WriteFailureText(Failure), LoadStr(TTextId::AppTitle));
 }
 
-void TfrmMain::StartRecordings()
+void TfrmMain::TellStoreOpening(bool Quietly)
 {
-    if (!Recordings)
+    if (FStoreOpening.Status == TStoreStatus::ssReady)
         return;
-    const TStoreOpening &opening = Recordings->Opening();
-    if (opening.Status != TStoreStatus::ssReady)
-        ShowWarning(this, OpeningText(opening), LoadStr(TTextId::AppTitle));
-    if (!opening.CanRecord())
+    const QString text = OpeningText(FStoreOpening);
+    if (Quietly)
+        Notices->ShowNotice(StoreNoticeKey, text);
+    else
+        ShowWarning(this, text, LoadStr(TTextId::AppTitle));
+}
+
+void TfrmMain::StartRecordings(bool Quietly)
+{
+    TellStoreOpening(Quietly);
+    if (!StoreWorker || !FStoreOpening.CanRecord())
         return;
-    // The newest unfinished recording with frames is offered; older ones and empty ones stay in
-    // the list as they are, marked ended so that they are not offered again.
-    std::vector<TRecordingInfo> unfinished = Recordings->Unfinished();
-    std::optional<TRecordingInfo> offered;
-    for (auto info = unfinished.rbegin(); info != unfinished.rend(); ++info) {
-        if (!offered && info->FrameCount > 0)
-            offered = *info;
-        else
-            Recordings->MarkEnded(info->Id);
-    }
-    if (!offered)
-        return;
-    const QString text = LoadStr(TTextId::RestoreQuestion) + QLatin1Char('\n') +
-                         FormatText(LoadStr(TTextId::RestoreDetail),
-                                    {StartText(offered->StartedMs), static_cast<long long>(offered->ComNumber)});
-    const bool restore = AskOkCancel(this, text, LoadStr(TTextId::AppTitle)) == IdOk;
-    Recordings->MarkEnded(offered->Id);
-    if (restore)
-        OpenStoredRecording(offered->Id);
+    if (Quietly)
+        TellUnfinished();
+    else
+        OfferUnfinished();
+}
+
+void TfrmMain::OfferUnfinished()
+{
+    StoreWorker->Run(
+        [](TRecordingStore &Store) -> std::optional<TRecordingInfo> {
+            // Newest first. One without frames has nothing to restore and needs no question;
+            // one that another copy holds is that copy's to offer.
+            const std::vector<TRecordingInfo> unfinished = Store.Unfinished();
+            for (auto info = unfinished.rbegin(); info != unfinished.rend(); ++info) {
+                if (info->FrameCount == 0)
+                    Store.MarkEnded(info->Id);
+                else if (Store.Hold(info->Id))
+                    return *info;
+            }
+            return std::nullopt;
+        },
+        this,
+        [this](const std::optional<TRecordingInfo> &Offered) {
+            if (!Offered)
+                return;
+            const QString text =
+                LoadStr(TTextId::RestoreQuestion) + QLatin1Char('\n') +
+                FormatText(LoadStr(TTextId::RestoreDetail),
+                           {StartText(Offered->StartedMs), static_cast<long long>(Offered->ComNumber)});
+            const bool restore = AskOkCancel(this, text, LoadStr(TTextId::AppTitle)) == IdOk;
+            // A question cut short by the end of the program was not answered: the recording
+            // stays for the next start.
+            if (!FSessionEnding)
+                AnswerOffer(Offered->Id, restore);
+        });
+}
+
+void TfrmMain::AnswerOffer(std::int64_t Id, bool Restore)
+{
+    StoreWorker->Run(
+        [Id, Restore](TRecordingStore &Store) -> std::optional<TStoredRecording> {
+            Store.MarkEnded(Id);
+            Store.Release(Id);
+            return Restore ? Store.Load(Id) : std::nullopt;
+        },
+        this,
+        [this, Restore](const std::optional<TStoredRecording> &Loaded) {
+            // Declined: the next one. Restored: the others wait for the next start, as showing
+            // one would replace this one.
+            if (!Restore)
+                OfferUnfinished();
+            else if (!Loaded)
+                ShowWarning(this, LoadStr(TTextId::RecordingOpenFailed), LoadStr(TTextId::AppTitle));
+            else if (ConfirmReplaceConnection() == IdOk) // a port opened while the disk was slow
+                ShowStoredRecording(*Loaded);
+        });
+}
+
+void TfrmMain::TellUnfinished()
+{
+    StoreWorker->Run(
+        [](TRecordingStore &Store) {
+            long long left = 0;
+            for (const TRecordingInfo &info : Store.Unfinished()) {
+                if (info.FrameCount == 0)
+                    Store.MarkEnded(info.Id);
+                else
+                    ++left;
+            }
+            return left;
+        },
+        this,
+        [this](long long Left) {
+            if (Left > 0)
+                Notices->ShowNotice(UnfinishedNoticeKey,
+                                    FormatText(LoadStr(TTextId::RecordingsUnfinishedNotice), {Left}),
+                                    LoadStr(TTextId::RecordingsShowCaption), [this] { actFileRecordingsExecute(); });
+        });
 }
 
 void TfrmMain::BeginRecording()
@@ -191,19 +267,6 @@ void TfrmMain::RecordDescriptions()
     }
 }
 
-bool TfrmMain::OpenStoredRecording(std::int64_t Id)
-{
-    if (ConfirmReplaceConnection() != IdOk)
-        return false;
-    std::optional<TStoredRecording> recording = Recordings ? Recordings->Load(Id) : std::nullopt;
-    if (!recording) {
-        ShowWarning(this, LoadStr(TTextId::RecordingOpenFailed), LoadStr(TTextId::AppTitle));
-        return false;
-    }
-    ShowStoredRecording(*recording);
-    return true;
-}
-
 void TfrmMain::ShowStoredRecording(const TStoredRecording &Recording)
 {
     StopReconnecting();
@@ -253,13 +316,8 @@ void TfrmMain::ShowStoredRecording(const TStoredRecording &Recording)
     setWindowTitle(title);
 }
 
-void TfrmMain::ExportStoredRecording(std::int64_t Id, bool Full)
+void TfrmMain::ExportStoredRecording(const TStoredRecording &Recording, bool Full)
 {
-    std::optional<TStoredRecording> recording = Recordings ? Recordings->Load(Id) : std::nullopt;
-    if (!recording) {
-        ShowWarning(this, LoadStr(TTextId::RecordingOpenFailed), LoadStr(TTextId::AppTitle));
-        return;
-    }
     const TTextId title = Full ? TTextId::FullExportDialogTitle : TTextId::ExportDialogTitle;
     if (!ExecuteSaveDialog(LoadStr(title), LoadStr(TTextId::ExportDialogFilter), QStringLiteral(".csv")))
         return;
@@ -270,10 +328,10 @@ void TfrmMain::ExportStoredRecording(std::int64_t Id, bool Full)
     TSaveFailure failure;
     if (Full) {
         saved = ReplaceFile(
-            target, [&recording](QIODevice &Device) { return WriteFullCsv(*recording, Device); }, &failure);
+            target, [&Recording](QIODevice &Device) { return WriteFullCsv(Recording, Device); }, &failure);
     } else {
         TExportLines lines;
-        FillExportLines(*recording, lines);
+        FillExportLines(Recording, lines);
         saved = SaveExportFile(lines, target, &failure);
     }
     SaveFinished(target, saved, failure);
@@ -281,18 +339,17 @@ void TfrmMain::ExportStoredRecording(std::int64_t Id, bool Full)
 
 void TfrmMain::actFileRecordingsExecute()
 {
-    if (!Recordings || !Recordings->IsOpen()) {
+    if (!StoreWorker) {
         ShowWarning(this, LoadStr(TTextId::RecordingsUnavailable), LoadStr(TTextId::AppTitle));
         return;
     }
-    // What was received so far is in the list too.
+    // What was received so far is in the list too: the worker waits for the writer's commit
+    // before it lists, and the window waits for neither.
     if (Recorder)
-        Recorder->Flush();
-    TfrmRecordings dialog(*Recordings, this);
-    dialog.OnOpen = [this](std::int64_t Id) { return OpenStoredRecording(Id); };
-    dialog.OnExport = [this](std::int64_t Id, bool Full) { ExportStoredRecording(Id, Full); };
+        StoreWorker->Post([Recorder = Recorder.get()](TRecordingStore &) { Recorder->Flush(); });
+    TfrmRecordings dialog(*StoreWorker, this);
+    dialog.OnOpening = [this] { return ConfirmReplaceConnection() == IdOk; };
+    dialog.OnOpen = [this](const TStoredRecording &Recording) { ShowStoredRecording(Recording); };
+    dialog.OnExport = [this](const TStoredRecording &Recording, bool Full) { ExportStoredRecording(Recording, Full); };
     dialog.exec();
-    // Deleted recordings give their room back on the writer's thread.
-    if (Recorder)
-        Recorder->GiveBackRoom();
 }

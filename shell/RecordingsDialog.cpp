@@ -1,5 +1,6 @@
 #include "RecordingsDialog.h"
 
+#include "StoreWorker.h"
 #include "recordings/RecordingStore.h"
 #include "resources/Texts.h"
 #include "settings/Constant.h"
@@ -8,6 +9,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -73,9 +75,9 @@ QStringList RecordingRowTexts(const TRecordingInfo &Info)
     return texts;
 }
 
-TfrmRecordings::TfrmRecordings(TRecordingStore &Store, QWidget *Parent)
+TfrmRecordings::TfrmRecordings(TStoreWorker &Worker, QWidget *Parent)
     : QDialog(Parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      FStore(Store)
+      FWorker(Worker)
 {
     setObjectName(QStringLiteral("frmRecordings"));
     CreateDesign();
@@ -100,6 +102,10 @@ void TfrmRecordings::CreateDesign()
     connect(lvRecordings, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *Row) { Open(Row->data(0, RecordingIdRole).toLongLong()); });
 
+    lblLoading = new QLabel(this);
+    lblLoading->setObjectName(QStringLiteral("lblLoading"));
+    lblLoading->hide();
+
     auto makeButton = [this](const char *Name) {
         auto *button = new QPushButton(this);
         button->setObjectName(QLatin1String(Name));
@@ -119,6 +125,7 @@ void TfrmRecordings::CreateDesign()
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(lblLoading);
     buttons->addWidget(btnOpen);
     buttons->addWidget(btnDelete);
     buttons->addWidget(btnExport);
@@ -145,7 +152,35 @@ void TfrmRecordings::SetTexts()
     btnClose->setText(LoadStr(TTextId::RecordingsCloseCaption));
 }
 
-void TfrmRecordings::Refresh() { FillList(FStore.List()); }
+void TfrmRecordings::BeginAsking(const QString &Text)
+{
+    ++FPending;
+    lblLoading->setText(Text);
+    lblLoading->show();
+    lvRecordings->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    UpdateButtons();
+}
+
+void TfrmRecordings::EndAsking()
+{
+    if (--FPending > 0)
+        return;
+    lblLoading->hide();
+    lvRecordings->setEnabled(true);
+    unsetCursor();
+    UpdateButtons();
+}
+
+void TfrmRecordings::Refresh()
+{
+    BeginAsking(LoadStr(TTextId::RecordingsLoading));
+    FWorker.Run([](TRecordingStore &Store) { return Store.List(); }, this,
+                [this](const std::vector<TRecordingInfo> &Listed) {
+                    FillList(Listed);
+                    EndAsking();
+                });
+}
 
 void TfrmRecordings::FillList(const std::vector<TRecordingInfo> &Recordings)
 {
@@ -191,18 +226,36 @@ std::vector<std::int64_t> TfrmRecordings::SelectedIds() const
 
 void TfrmRecordings::UpdateButtons()
 {
-    const std::size_t selected = SelectedIds().size();
+    const std::size_t selected = Loading() ? 0 : SelectedIds().size();
     btnOpen->setEnabled(selected == 1);
     btnExport->setEnabled(selected == 1);
     btnExportFull->setEnabled(selected == 1);
     // A store made by a newer build is only for viewing.
-    btnDelete->setEnabled(selected >= 1 && FStore.Opening().Status != TStoreStatus::ssReadOnly);
+    btnDelete->setEnabled(selected >= 1 && FWorker.Opening().Status != TStoreStatus::ssReadOnly);
+}
+
+void TfrmRecordings::Read(std::int64_t Id, std::function<void(const TStoredRecording &)> Then)
+{
+    BeginAsking(LoadStr(TTextId::RecordingsLoading));
+    FWorker.Run([Id](TRecordingStore &Store) { return Store.Load(Id); }, this,
+                [this, Then](const std::optional<TStoredRecording> &Loaded) {
+                    EndAsking();
+                    if (Loaded)
+                        Then(*Loaded);
+                    else
+                        ShowWarning(this, LoadStr(TTextId::RecordingOpenFailed));
+                });
 }
 
 void TfrmRecordings::Open(std::int64_t Id)
 {
-    if (OnOpen && OnOpen(Id))
+    if (Loading() || (OnOpening && !OnOpening()))
+        return;
+    Read(Id, [this](const TStoredRecording &Recording) {
+        if (OnOpen)
+            OnOpen(Recording);
         accept();
+    });
 }
 
 void TfrmRecordings::btnOpenClick()
@@ -215,29 +268,58 @@ void TfrmRecordings::btnOpenClick()
 void TfrmRecordings::btnExportClick(bool Full)
 {
     const std::vector<std::int64_t> ids = SelectedIds();
-    if (ids.size() == 1 && OnExport)
-        OnExport(ids.front(), Full);
+    if (ids.size() != 1 || Loading())
+        return;
+    Read(ids.front(), [this, Full](const TStoredRecording &Recording) {
+        if (OnExport)
+            OnExport(Recording, Full);
+    });
 }
 
 void TfrmRecordings::btnDeleteClick()
 {
     const std::vector<std::int64_t> ids = SelectedIds();
-    if (ids.empty())
+    if (ids.empty() || Loading())
         return;
     if (AskOkCancel(
             this, FormatText(LoadStr(TTextId::RecordingsDeleteQuestion), {static_cast<long long>(ids.size())})) != IdOk)
         return;
-    const int deleted = FStore.Delete(ids);
-    const QString failure = FStore.LastError();
-    const std::vector<TRecordingInfo> left = FStore.List();
-    FillList(left);
-    if (deleted >= static_cast<int>(ids.size()))
+    struct TDeletion {
+        int Count = 0;
+        QString Failure;
+        std::vector<TRecordingInfo> Left;
+    };
+    BeginAsking(LoadStr(TTextId::RecordingsDeleting));
+    FWorker.Run(
+        [ids](TRecordingStore &Store) {
+            // Deleting and giving the room back to the file system belong here, on the store's
+            // thread, never in the dialog.
+            TDeletion done;
+            done.Count = Store.Delete(ids);
+            done.Failure = Store.LastError();
+            if (done.Count > 0)
+                Store.GiveBackRoom();
+            done.Left = Store.List();
+            return done;
+        },
+        this,
+        [this, ids](const TDeletion &Done) {
+            FillList(Done.Left);
+            EndAsking();
+            Deleted(ids, Done.Count, Done.Failure, Done.Left);
+        });
+}
+
+void TfrmRecordings::Deleted(const std::vector<std::int64_t> &Asked, int DeletedCount, const QString &Failure,
+                             const std::vector<TRecordingInfo> &Left)
+{
+    if (DeletedCount >= static_cast<int>(Asked.size()))
         return;
     // What is still listed was kept: being written, or the store refused.
     long long live = 0;
     long long refused = 0;
-    for (const TRecordingInfo &info : left) {
-        if (std::find(ids.begin(), ids.end(), info.Id) == ids.end())
+    for (const TRecordingInfo &info : Left) {
+        if (std::find(Asked.begin(), Asked.end(), info.Id) == Asked.end())
             continue;
         if (info.Live)
             ++live;
@@ -247,5 +329,5 @@ void TfrmRecordings::btnDeleteClick()
     if (live > 0)
         ShowWarning(this, FormatText(LoadStr(TTextId::RecordingsLiveNotDeleted), {live}));
     if (refused > 0)
-        ShowError(this, LoadStr(TTextId::RecordingWriteFailed) + QLatin1Char('\n') + failure);
+        ShowError(this, LoadStr(TTextId::RecordingWriteFailed) + QLatin1Char('\n') + Failure);
 }

@@ -6,11 +6,20 @@
 #include <QApplication>
 #include <QTimer>
 
+namespace {
+
+// How long the destroy steps may wait for the disk to take the recording's last second once
+// the window is gone; past it the recording stays unfinished and is offered at the next start.
+constexpr unsigned ShutdownLimitSeconds = 30;
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     const TCommandLine commandLine = ParseCommandLine(CommandLineArguments(argc, argv));
     if (commandLine.Action != TCommandLine::clRun)
         return AnswerCommandLine(commandLine, argc, argv);
+    KeepRunningAtFileSizeLimit();
     QApplication application(argc, argv);
     InitializeModules();
     int result = 0;
@@ -20,15 +29,17 @@ int main(int argc, char *argv[])
         TfrmMain frmMain;
         endSignals.OnEnd = [&frmMain] { frmMain.EndProgram(); };
         frmMain.show();
-        // Once the window is up: what the recording store found and a recording to restore, then
-        // the port of --com, opened as if picked from the recent list.
+        // Once the window is up: the port of --com, opened as if picked from the recent list,
+        // then what the recording store found and a recording to restore. With a port named
+        // the store's words are notices, so that nothing waits for an answer.
         QTimer::singleShot(0, &frmMain, [&frmMain, &commandLine] {
-            frmMain.StartRecordings();
             if (commandLine.ComNumber != 0)
                 frmMain.ReopenPort(commandLine.ComNumber);
+            frmMain.StartRecordings(commandLine.ComNumber != 0);
         });
         result = QApplication::exec();
         endSignals.OnEnd = nullptr;
+        LimitShutdown(ShutdownLimitSeconds);
     }
     FinalizeModules();
     return result;

@@ -7,6 +7,7 @@
 #include "display/KRVChart.h"
 #include "display/StatusPanels.h"
 #include "shell/Main.h"
+#include "shell/StoreWorker.h"
 #include "tests/support/LinkFixture.h"
 
 #include <QAction>
@@ -57,6 +58,17 @@ struct TMainFixture {
     {
         for (int channel = 0; channel < ChannelCount; ++channel)
             Feed(MakeFrame(channel, Voltage, Current, Minutes, Capacity));
+    }
+
+    // Waits until the recordings store has answered everything the window asked of it so far.
+    void WaitForStore()
+    {
+        if (!Form->StoreWorker)
+            return;
+        bool answered = false;
+        Form->StoreWorker->Run([](TRecordingStore &) { return true; }, Form.get(),
+                               [&answered](bool) { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
     }
 
     TChartSeries &Series(int AxisIndex, int Channel)

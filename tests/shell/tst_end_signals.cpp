@@ -5,30 +5,14 @@
 #include "settings/SettingsKeys.h"
 #include "shell/AppModule.h"
 #include "tests/support/BoxAnswerer.h"
-#include "tests/support/SimProcess.h"
+#include "tests/support/ProgramOnSim.h"
 #include "tests/support/StoredValues.h"
 #include "tests/support/TempConfig.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
 #include <csignal>
-
-namespace {
-
-// True once the process holds Device open.
-bool HoldsOpen(qint64 Pid, const QString &Device)
-{
-    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(Pid));
-    for (const QFileInfo &entry : descriptors.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
-        if (entry.symLinkTarget() == Device)
-            return true;
-    return false;
-}
-
-} // namespace
 
 class TestEndSignals : public QObject
 {
@@ -54,19 +38,13 @@ private slots:
         QFETCH(int, signal);
         QFile::remove(TemporaryConfigFile());
         constexpr int SimCom = 206;
-        TSimProcess sim({"--com", QString::number(SimCom), "--fast", "--quiet", "--seed", "3"});
-        const QString device = sim.WaitForLine("device ");
-        QCOMPARE(sim.WaitForLine("com "), QString::number(SimCom));
-
-        QProcess program;
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(qEnvironmentVariable("KORVANE_PROGRAM"), {"--com", QString::number(SimCom)});
-        QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(HoldsOpen(program.processId(), device), 20000);
-        ::kill(pid_t(program.processId()), signal);
-        QVERIFY(program.waitForFinished(20000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        TProgramOnSim run(SimCom, 3);
+        QVERIFY(run.Started());
+        QTRY_VERIFY_WITH_TIMEOUT(run.HoldsLine(), 20000);
+        ::kill(pid_t(run.Program.processId()), signal);
+        QVERIFY(run.Program.waitForFinished(20000));
+        QCOMPARE(run.Program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.Program.exitCode(), 0);
 
         QCOMPARE(Stored(SettingsKeys::OpenedList, QStringLiteral("0")), std::optional<qint32>(SimCom));
     }

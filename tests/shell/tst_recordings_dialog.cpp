@@ -1,15 +1,18 @@
 // The stored-recordings dialog over a real database: recordings written by the real recorder
 // (one by a process that died before ending it, one still being written), listed, opened,
-// exported and deleted as a user would, with the answers read back from a fresh store.
+// exported and deleted as a user would through the store's worker, with the answers read back
+// from a fresh store.
 #include "display/ExportLines.h"
 #include "recordings/Recorder.h"
 #include "recordings/RecordingStore.h"
 #include "shell/RecordingsDialog.h"
+#include "shell/StoreWorker.h"
 #include "shell/StoredExport.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/TempConfig.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -148,7 +151,8 @@ private:
     std::map<TWritten, std::vector<TRecordedFrame>> FFrames;
     std::map<TWritten, std::int64_t> FIds;
     std::unique_ptr<TRecorder> FLiveRecorder;
-    TRecordingStore FStore;
+    TRecordingStore FStore;                // the test's own reading
+    std::unique_ptr<TStoreWorker> FWorker; // the dialogs'
 };
 
 void TestRecordingsDialog::initTestCase()
@@ -213,6 +217,9 @@ void TestRecordingsDialog::initTestCase()
     Write(*FLiveRecorder, Start(Live, 12), FFrames[Live]);
 
     QCOMPARE(FStore.Open(FPath).Status, TStoreStatus::ssReady);
+    auto dialogs = std::make_unique<TRecordingStore>();
+    dialogs->Open(FPath);
+    FWorker = std::make_unique<TStoreWorker>(std::move(dialogs));
     const std::vector<TRecordingInfo> listed = FStore.List();
     QCOMPARE(listed.size(), std::size_t(4));
     for (const TRecordingInfo &info : listed)
@@ -220,7 +227,11 @@ void TestRecordingsDialog::initTestCase()
     QCOMPARE(FIds.size(), std::size_t(4));
 }
 
-void TestRecordingsDialog::cleanupTestCase() { FLiveRecorder.reset(); }
+void TestRecordingsDialog::cleanupTestCase()
+{
+    FWorker.reset();
+    FLiveRecorder.reset();
+}
 
 void TestRecordingsDialog::rowTexts_data()
 {
@@ -278,10 +289,18 @@ void TestRecordingsDialog::rowTexts()
 
 void TestRecordingsDialog::listsNewestFirstAndSelectionEnablesTheButtons()
 {
-    TfrmRecordings dialog(FStore, nullptr);
+    TfrmRecordings dialog(*FWorker, nullptr);
+    // Until the worker answers: said, and nothing to pick.
+    QVERIFY(dialog.Loading());
+    QVERIFY(!dialog.lblLoading->isHidden());
+    QCOMPARE(dialog.lblLoading->text(), QStringLiteral("正在读取记录……"));
+    QVERIFY(!dialog.lvRecordings->isEnabled());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("记录"));
+    QTRY_VERIFY(!dialog.Loading());
+    QVERIFY(!dialog.lblLoading->isVisible());
+    QVERIFY(dialog.lvRecordings->isEnabled());
     QCOMPARE(dialog.btnExportFull->text(), QStringLiteral("导出完整数据..."));
     QCOMPARE(ListedIds(&dialog),
              (std::vector<std::int64_t>{FIds[Live], FIds[Described], FIds[OneChannel], FIds[Unfinished]}));
@@ -303,32 +322,48 @@ void TestRecordingsDialog::listsNewestFirstAndSelectionEnablesTheButtons()
     QCOMPARE(EnabledButtons(&dialog), QStringLiteral("1111"));
     dialog.Refresh();
     QCOMPARE(EnabledButtons(&dialog), QStringLiteral("0000"));
+    QTRY_VERIFY(!dialog.Loading());
+    QCOMPARE(EnabledButtons(&dialog), QStringLiteral("0000"));
     QCOMPARE(dialog.lvRecordings->topLevelItemCount(), 4);
 }
 
 void TestRecordingsDialog::openAndExportHandOverTheChosenRecording()
 {
-    TfrmRecordings dialog(FStore, nullptr);
+    TfrmRecordings dialog(*FWorker, nullptr);
     std::vector<std::int64_t> opened;
-    bool openSucceeds = false;
-    dialog.OnOpen = [&](std::int64_t Id) {
-        opened.push_back(Id);
-        return openSucceeds;
+    bool openConfirmed = false;
+    int asked = 0;
+    dialog.OnOpening = [&] {
+        ++asked;
+        return openConfirmed;
     };
+    dialog.OnOpen = [&](const TStoredRecording &Recording) { opened.push_back(Recording.Info.Id); };
     std::vector<std::pair<std::int64_t, bool>> exported;
-    dialog.OnExport = [&](std::int64_t Id, bool Full) { exported.emplace_back(Id, Full); };
+    dialog.OnExport = [&](const TStoredRecording &Recording, bool Full) {
+        QCOMPARE(Recording.Frames, FFrames[Described]);
+        exported.emplace_back(Recording.Info.Id, Full);
+    };
 
     WhenModalUp<TfrmRecordings>([&](TfrmRecordings *d) {
+        QTRY_VERIFY(!d->Loading());
         ClickRow(d, FIds[Described]);
         d->btnExport->click();
+        QTRY_VERIFY(!d->Loading());
         d->btnExportFull->click();
+        QTRY_VERIFY(!d->Loading());
+        // The user keeps the open port: nothing is read, the dialog stays.
         d->btnOpen->click();
-        QVERIFY2(d->isVisible(), "a recording that did not open closed the dialog");
-        openSucceeds = true;
+        QCOMPARE(asked, 1);
+        QVERIFY(!d->Loading());
+        QVERIFY2(d->isVisible(), "a recording that was not opened closed the dialog");
+        openConfirmed = true;
         DoubleClickRow(d, FIds[OneChannel]);
+        QVERIFY(d->Loading());
+        QTRY_VERIFY(!d->isVisible());
     });
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
-    QCOMPARE(opened, (std::vector<std::int64_t>{FIds[Described], FIds[OneChannel]}));
+    QCOMPARE(asked, 2);
+    QCOMPARE(opened, std::vector<std::int64_t>{FIds[OneChannel]});
     QCOMPARE(exported, (std::vector<std::pair<std::int64_t, bool>>{{FIds[Described], false}, {FIds[Described], true}}));
 }
 
@@ -363,9 +398,10 @@ void TestRecordingsDialog::storedFramesGiveTheWindowsExportLines()
 
 void TestRecordingsDialog::deleteAsksAndKeepsWhatIsBeingWritten()
 {
-    TfrmRecordings dialog(FStore, nullptr);
+    TfrmRecordings dialog(*FWorker, nullptr);
     std::unique_ptr<TBoxAnswerer> answers;
     WhenModalUp<TfrmRecordings>([&](TfrmRecordings *d) {
+        QTRY_VERIFY(!d->Loading());
         answers = std::make_unique<TBoxAnswerer>(QMessageBox::Cancel);
         ClickRow(d, FIds[Unfinished]);
         ClickRow(d, FIds[OneChannel], Qt::ControlModifier);
@@ -377,6 +413,9 @@ void TestRecordingsDialog::deleteAsksAndKeepsWhatIsBeingWritten()
         answers = std::make_unique<TBoxAnswerer>(QMessageBox::Ok);
         d->btnDelete->click();
         QCOMPARE(answers->Count(), 1);
+        QVERIFY(d->Loading());
+        QCOMPARE(d->lblLoading->text(), QStringLiteral("正在删除记录……"));
+        QTRY_VERIFY(!d->Loading());
         QCOMPARE(StoredIds(FPath), (std::vector<std::int64_t>{FIds[Described], FIds[Live]}));
         QCOMPARE(ListedIds(d), (std::vector<std::int64_t>{FIds[Live], FIds[Described]}));
 
@@ -385,6 +424,7 @@ void TestRecordingsDialog::deleteAsksAndKeepsWhatIsBeingWritten()
         ClickRow(d, FIds[Live]);
         ClickRow(d, FIds[Described], Qt::ControlModifier);
         d->btnDelete->click();
+        QTRY_COMPARE(answers->Count(), 2);
         QCOMPARE(answers->Texts, (QStringList{QStringLiteral("删除选中的 2 条记录吗？"),
                                               QStringLiteral("1 条记录正在记录中，没有删除。")}));
         QCOMPARE(answers->Icons.value(1), QMessageBox::Warning);

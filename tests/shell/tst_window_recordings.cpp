@@ -1,28 +1,35 @@
 // The window's recordings on disk: what it receives is stored and shown again as it was, a
 // killed program's recording is offered and restored at the next start, a store that cannot
-// keep recordings is said once and reception goes on in memory, and two copies of the program
-// keep their own recordings in the one file.
+// keep recordings is said once and reception goes on in memory, two copies of the program
+// keep their own recordings in the one file and offer different ones, and a disk that stalls
+// or a file size limit never stops the window or its reception.
 #include "MainFixture.h"
 #include "recordings/FullCsv.h"
 #include "recordings/Recorder.h"
 #include "recordings/RecordingStore.h"
 #include "recordings/Sqlite.h"
 #include "shell/AppModule.h"
+#include "shell/EndSignals.h"
+#include "shell/NoticeBar.h"
 #include "shell/RecordingsDialog.h"
 #include "shell/StoredExport.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/ProgramOnSim.h"
 #include "tests/support/RecordingFiles.h"
 #include "tests/support/SaveDialogDriver.h"
-#include "tests/support/SimProcess.h"
+#include "tests/support/StalledDisk.h"
 #include "tests/support/TempConfig.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -79,22 +86,59 @@ QStringList PointsOf(TMainFixture &F)
     return points;
 }
 
-// The real program receiving from the simulated charger as COM Com, opened by --com.
-struct TProgramOnSim {
-    TProgramOnSim(int Com, int Seed)
-        : Sim({"--com", QString::number(Com), "--fast", "--quiet", "--seed", QString::number(Seed)})
-    {
-        SimReady = !Sim.WaitForLine("device ").isEmpty() && Sim.WaitForLine("com ") == QString::number(Com);
-        Program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (SimReady)
-            Program.start(qEnvironmentVariable("KORVANE_PROGRAM"), {"--com", QString::number(Com)});
+// A recording as a copy of the program that was killed leaves it: committed, never ended,
+// held by nobody; with no frames, killed before its first. Its id.
+std::int64_t LeaveUnfinished(std::uint16_t Com, int Frames, std::int64_t StartedMs)
+{
+    const QString path = TfrmMain::RecordingsPath();
+    TRecordingStore().Open(path);
+    TSqlDatabase db;
+    if (Frames == 0) {
+        const QString insert =
+            QStringLiteral("INSERT INTO recording (started_ms, com_number, device) VALUES (%1, %2, '')");
+        return db.Open(path, false) == 0 && db.Exec(insert.arg(StartedMs).arg(Com).toUtf8()) == 0
+                   ? db.QueryInt("SELECT max(id) FROM recording", 0)
+                   : 0;
     }
-    bool Started() { return SimReady && Program.waitForStarted(); }
+    std::int64_t id = 0;
+    {
+        TRecorder recorder(path);
+        recorder.Begin({StartedMs, Com, QString(), 1, {}});
+        for (int i = 0; i < Frames; ++i)
+            recorder.Push({StartedMs + i * 250, std::uint32_t(i / 4), 1200, 0, 0, 0, 0, std::uint8_t(i % 4), 1, 1});
+        recorder.Flush();
+        id = recorder.CurrentId();
+    }
+    return db.Open(path, false) == 0 &&
+                   db.Exec("UPDATE recording SET ended = 0 WHERE id = " + QByteArray::number(id)) == 0
+               ? id
+               : 0;
+}
 
-    TSimProcess Sim;
-    QProcess Program; // ends before the simulator
-    bool SimReady = false;
-};
+bool EndedCleanly(std::int64_t Id)
+{
+    const std::optional<TStoredRecording> stored = Stored(Id);
+    return stored && stored->Info.EndedCleanly;
+}
+
+void WriteGarbage(const QString &Path)
+{
+    QDir().mkpath(QFileInfo(Path).path());
+    QFile file(Path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    for (int i = 0; i < 8192; ++i)
+        file.putChar(char((i * 7919) >> 3));
+}
+
+// Bytes the process has read so far, from any file, the serial line among them.
+qint64 BytesRead(qint64 Pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(Pid));
+    const QByteArray text = io.open(QIODevice::ReadOnly) ? io.readAll() : QByteArray();
+    const qsizetype at = text.indexOf("rchar: ");
+    return at < 0 ? -1 : text.mid(at + 7, text.indexOf('\n', at) - at - 7).toLongLong();
+}
 
 } // namespace
 
@@ -107,6 +151,8 @@ private slots:
     {
         UseTemporaryConfig();
         InitializeModules();
+        // Before any connection opens: every connection of this process goes through it.
+        StalledDisk::Install();
     }
 
     void init()
@@ -149,8 +195,9 @@ private slots:
         g.Form->show();
         TBoxAnswerer answerer(QMessageBox::Ok);
         g.Form->StartRecordings();
+        g.WaitForStore();
         QCOMPARE(answerer.Count(), 0); // ended cleanly: nothing to restore
-        QVERIFY(g.Form->OpenStoredRecording(listed[0].Id));
+        g.Form->ShowStoredRecording(*Stored(listed[0].Id));
         QCOMPARE(Lines(*g.Form->FExportLines), liveLines);
         QCOMPARE(PointsOf(g), livePoints);
         QCOMPARE(g.Form->FRows[1].Description, QStringLiteral("AA 2700, 新"));
@@ -183,14 +230,17 @@ private slots:
         const QString full = QDir(StoreFolder()).filePath(QStringLiteral("full.csv"));
         bool exported = false;
         WhenModalUp<TfrmRecordings>([&](TfrmRecordings *Dialog) {
-            QCOMPARE(Dialog->lvRecordings->topLevelItemCount(), 1);
+            QTRY_COMPARE(Dialog->lvRecordings->topLevelItemCount(), 1);
             Dialog->lvRecordings->topLevelItem(0)->setSelected(true);
             {
                 TDialogDriver driver(full);
                 Dialog->btnExportFull->click();
-                exported = driver.Count == 1;
+                QTRY_COMPARE(driver.Count, 1);
+                exported = true;
             }
+            QTRY_VERIFY(!Dialog->Loading());
             Dialog->btnOpen->click();
+            QTRY_VERIFY(!Dialog->isVisible());
         });
         g.Form->actFileRecordings->trigger();
         QVERIFY(exported);
@@ -235,6 +285,7 @@ private slots:
         f.Form->show();
         TBoxAnswerer answerer(QMessageBox::Ok);
         f.Form->StartRecordings();
+        QTRY_VERIFY(f.Form->windowTitle().contains(QStringLiteral("记录")));
         QCOMPARE(answerer.Count(), 1);
         QVERIFY2(answerer.Texts[0].startsWith(QStringLiteral("上次的记录没有正常结束。要恢复吗？")),
                  qPrintable(answerer.Texts[0]));
@@ -265,25 +316,33 @@ private slots:
         // Answered once: the next start asks nothing, and the recording stays in the list.
         TMainFixture g;
         g.Form->StartRecordings();
+        g.WaitForStore();
         QCOMPARE(answerer.Count(), 1);
         QVERIFY(Stored(info.Id)->Info.EndedCleanly);
     }
 
+    // Said in a box, or with a port opened from the command line in a notice that stops nothing.
     void StoreThatCannotKeepRecordingsIsSaidOnce_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("said");
         QTest::addColumn<bool>("records");
+        QTest::addColumn<bool>("quietly");
         QTest::newRow("garbage is moved aside") << "garbage"
-                                                << "记录文件已损坏，已改名为 " << true;
+                                                << "记录文件已损坏，已改名为 " << true << false;
         QTest::newRow("a truncated file is moved aside") << "truncated"
-                                                         << "记录文件已损坏，已改名为 " << true;
+                                                         << "记录文件已损坏，已改名为 " << true << false;
         QTest::newRow("a folder in its place") << "folder"
-                                               << "记录无法保存到磁盘" << false;
+                                               << "记录无法保存到磁盘" << false << false;
         QTest::newRow("made by a newer build") << "newer"
-                                               << "记录文件由较新的版本创建" << false;
-        QTest::newRow("another program's database is moved aside") << "foreign"
-                                                                   << "记录文件不是本程序的记录文件，已改名为 " << true;
+                                               << "记录文件由较新的版本创建" << false << false;
+        QTest::newRow("another program's database is moved aside")
+            << "foreign"
+            << "记录文件不是本程序的记录文件，已改名为 " << true << false;
+        QTest::newRow("moved aside, port from the command line") << "garbage"
+                                                                 << "记录文件已损坏，已改名为 " << true << true;
+        QTest::newRow("a folder, port from the command line") << "folder"
+                                                              << "记录无法保存到磁盘" << false << true;
     }
 
     void StoreThatCannotKeepRecordingsIsSaidOnce()
@@ -291,13 +350,11 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, said);
         QFETCH(bool, records);
+        QFETCH(bool, quietly);
         const QString path = TfrmMain::RecordingsPath();
         QVERIFY(QDir().mkpath(StoreFolder()));
         if (kind == QLatin1String("garbage")) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            for (int i = 0; i < 8192; ++i)
-                file.putChar(char((i * 7919) >> 3));
+            WriteGarbage(path);
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(path));
         } else if (kind == QLatin1String("foreign")) {
@@ -330,16 +387,21 @@ private slots:
         TMainFixture f;
         f.Form->show();
         TBoxAnswerer answerer(QMessageBox::Ok);
-        f.Form->StartRecordings();
-        QCOMPARE(answerer.Count(), 1);
-        QVERIFY2(answerer.Texts[0].startsWith(said), qPrintable(answerer.Texts[0]));
+        if (quietly)
+            f.OpenIn(fmSingle);
+        f.Form->StartRecordings(quietly);
+        f.WaitForStore();
+        const QStringList told = quietly ? f.Form->Notices->Texts() : answerer.Texts;
+        QCOMPARE(answerer.Count(), quietly ? 0 : 1);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith(said), qPrintable(told[0]));
         QCOMPARE(f.Form->Recorder != nullptr, records);
         QStringList aside = QDir(StoreFolder()).entryList({QStringLiteral("recordings.sqlite.damaged*")}, QDir::Files);
         aside.removeIf([](const QString &Name) { return Name.endsWith(QLatin1String(".live")); });
         if (records) {
             // The damaged file is kept as it was under its new name, never overwritten.
             QCOMPARE(aside.size(), 1);
-            QVERIFY2(answerer.Texts[0].contains(aside[0]), qPrintable(answerer.Texts[0]));
+            QVERIFY2(told[0].contains(aside[0]), qPrintable(told[0]));
             QFile moved(QDir(StoreFolder()).filePath(aside[0]));
             QVERIFY(moved.open(QIODevice::ReadOnly));
             QCOMPARE(moved.readAll(), before);
@@ -347,14 +409,16 @@ private slots:
             QVERIFY(QFileInfo(path).isDir());
         }
         // Reception goes on in memory either way, and nothing more is said.
-        f.OpenIn(fmSingle);
+        if (!quietly)
+            f.OpenIn(fmSingle);
         for (int step = 0; step < 10; ++step)
             f.FeedStep(1200, 500, std::uint16_t(step));
         if (f.Form->Recorder)
             f.Form->Recorder->Flush();
         QCoreApplication::processEvents();
         QCOMPARE(f.Series(0, 0).PointCount(), 10);
-        QCOMPARE(answerer.Count(), 1);
+        QCOMPARE(answerer.Count(), quietly ? 0 : 1);
+        QCOMPARE(f.Form->Notices->Texts().size(), quietly ? 1 : 0);
     }
 
     // The disk filling up during a recording: one warning, and the chart keeps every point.
@@ -369,7 +433,7 @@ private slots:
         const QString path = TfrmMain::RecordingsPath();
         const qint64 room =
             std::max(QFileInfo(path).size(), QFileInfo(path + QStringLiteral("-wal")).size()) + 64 * 1024;
-        std::signal(SIGXFSZ, SIG_IGN);
+        KeepRunningAtFileSizeLimit();
         rlimit limit{};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
         const rlimit unlimited = limit;
@@ -500,6 +564,207 @@ private slots:
             QCOMPARE(stored->Frames.size(), std::size_t(4 * steps));
         }
         QCOMPARE(ours, 1);
+    }
+
+    // Unfinished recordings left by killed copies, at a start: each with frames is offered in
+    // turn, newest first, until one is restored, and the others wait for the next start; a
+    // second copy starting meanwhile offers another one. With a port opened from the command
+    // line nothing is offered or ended: a notice says how many.
+    void UnfinishedRecordingsAreOfferedInTurn_data()
+    {
+        QTest::addColumn<bool>("quietly");
+        QTest::addColumn<bool>("secondCopy"); // starts while the first copy's question is up
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QStringList>("asked"); // the port each question names, in order
+        QTest::addColumn<QList<bool>>("ended"); // COM201's and COM202's recordings afterwards
+        const int ok = QMessageBox::Ok, cancel = QMessageBox::Cancel;
+        QTest::newRow("declined in turn, newest first") << false << false << QList<int>{cancel, cancel}
+                                                        << QStringList{"COM202", "COM201"} << QList<bool>{true, true};
+        QTest::newRow("restored: the older one waits")
+            << false << false << QList<int>{ok} << QStringList{"COM202"} << QList<bool>{false, true};
+        QTest::newRow("two copies at once: one each") << false << true << QList<int>{cancel, cancel}
+                                                      << QStringList{"COM202", "COM201"} << QList<bool>{true, true};
+        QTest::newRow("a port from the command line: a notice only")
+            << true << false << QList<int>{} << QStringList{} << QList<bool>{false, false};
+    }
+
+    void UnfinishedRecordingsAreOfferedInTurn()
+    {
+        QFETCH(bool, quietly);
+        QFETCH(bool, secondCopy);
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, asked);
+        QFETCH(QList<bool>, ended);
+        const std::int64_t older = LeaveUnfinished(201, 8, 1'700'000'000'000);
+        const std::int64_t newer = LeaveUnfinished(202, 8, 1'700'000'600'000);
+        // The newest has no frames: nothing to restore, no question.
+        QVERIFY(older && newer && LeaveUnfinished(203, 0, 1'700'001'200'000));
+
+        TMainFixture f;
+        TMainFixture second;
+        if (quietly)
+            f.OpenIn(fmSingle);
+        TBoxAnswerer answerer(QMessageBox::Cancel);
+        answerer.WhileShown = [&] {
+            answerer.SetAnswer(answers.value(answerer.Count() - 1, QMessageBox::Cancel));
+            if (!secondCopy || answerer.Count() > 1)
+                return;
+            // The first copy's question is up: the second copy's comes meanwhile.
+            TBoxAnswerer inner(QMessageBox::Cancel);
+            second.Form->StartRecordings();
+            QTRY_COMPARE(inner.Count(), 1);
+            answerer.Texts << inner.Texts;
+        };
+        f.Form->StartRecordings(quietly);
+        if (quietly)
+            QTRY_VERIFY(f.Form->Notices->isVisibleTo(f.Form.get()));
+        else
+            QTRY_VERIFY(EndedCleanly(newer) && EndedCleanly(older) == ended[0]);
+        for (TMainFixture *copy : {&f, &f, &second})
+            copy->WaitForStore();
+        QCOMPARE(answerer.Texts.size(), asked.size());
+        for (int i = 0; i < asked.size(); ++i)
+            QVERIFY2(answerer.Texts[i].contains(asked[i]), qPrintable(answerer.Texts[i]));
+        QCOMPARE(EndedCleanly(older), ended[0]);
+        QCOMPARE(EndedCleanly(newer), ended[1]);
+        // Restored: shown with the port closed; otherwise the chart stays as it was.
+        QCOMPARE(f.Form->windowTitle().contains(QStringLiteral("记录")), !quietly && !ended[0]);
+        QCOMPARE(f.Port->Open(), quietly);
+        QCOMPARE(f.Form->Notices->Texts(),
+                 quietly ? QStringList{QStringLiteral("有 2 条记录没有正常结束，在“记录”列表中标为“未正常结束”。")}
+                         : QStringList{});
+    }
+
+    // The real program started with --com while the store has something to say, or while its
+    // files may not grow past a size limit: the port opens at once with nobody answering
+    // anything, reception goes on, and the program ends cleanly when asked.
+    void ComPortReceivesWhateverTheStoreMeets_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<int>("limitKiB"); // the file size limit (ulimit -f), 0 none
+        QTest::newRow("an unfinished recording") << "unfinished" << 0;
+        QTest::newRow("a damaged file moved aside") << "damaged" << 0;
+        QTest::newRow("a file size limit reached") << "ready" << 40;
+    }
+
+    void ComPortReceivesWhateverTheStoreMeets()
+    {
+        QFETCH(QString, store);
+        QFETCH(int, limitKiB);
+        const QString path = TfrmMain::RecordingsPath();
+        const std::int64_t unfinished = store == QLatin1String("unfinished") ? LeaveUnfinished(201, 8, 0) : 0;
+        if (store == QLatin1String("damaged"))
+            WriteGarbage(path);
+        else
+            TRecordingStore().Open(path); // its log folded in as it closes
+        const qint64 limit = qint64(limitKiB) * 1024;
+        TProgramOnSim run(210, 12, rlim_t(limit));
+        QVERIFY(run.Started());
+        const qint64 pid = run.Program.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(run.HoldsLine(), 10000);
+        if (limit > 0) {
+            // The log grows to the limit and its next write fails; the program lives on and
+            // reads two more seconds of the line.
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path + QStringLiteral("-wal")).size() >= limit, 30000);
+            const qint64 read = BytesRead(pid);
+            QTRY_VERIFY_WITH_TIMEOUT(BytesRead(pid) > read + 2 * 960, 10000);
+        }
+        ::kill(pid_t(pid), SIGTERM);
+        QVERIFY(run.Program.waitForFinished(20000));
+        QCOMPARE(run.Program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.Program.exitCode(), 0);
+        // Never offered, so not ended: the next start without --com offers it.
+        QVERIFY(!unfinished || !EndedCleanly(unfinished));
+    }
+
+    // The disk stalls while the window receives at line rate through the real serial layer:
+    // the 记录 list and then a recording are read while the window goes on turning, receiving
+    // and recording, and the dialog says that it is reading until the disk answers.
+    void DialogReadsWhileTheDiskStalls()
+    {
+        constexpr int SimCom = 211;
+        TSimProcess sim({"--com", QString::number(SimCom), "--fast", "--quiet", "--seed", "13"});
+        QVERIFY(!sim.WaitForLine(QStringLiteral("device ")).isEmpty());
+        QCOMPARE(sim.WaitForLine(QStringLiteral("com ")), QString::number(SimCom));
+        TfrmMain form;
+        form.show();
+        TBoxAnswerer answerer(QMessageBox::Ok);
+        form.ReopenPort(SimCom);
+        QTRY_VERIFY_WITH_TIMEOUT(!ListedRecordings().empty() && ListedRecordings().back().FrameCount > 60, 20000);
+
+        // The window's thread: the largest gap between the ticks of a 5 ms timer.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0;
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout,
+                [&] { longest = std::max(longest, clock.elapsed() - std::exchange(last, clock.elapsed())); });
+        ticks.start(5);
+        auto receivesWhileStalled = [&form](TfrmRecordings *Dialog) {
+            const std::uint32_t frames = form.Charger->PacketCount();
+            QTRY_VERIFY_WITH_TIMEOUT(form.Charger->PacketCount() >= frames + 40, 5000);
+            QVERIFY(StalledDisk::HoldingNow() > 0); // the disk holds the store's work meanwhile
+            QVERIFY(Dialog->Loading() && Dialog->lblLoading->isVisible());
+            QCOMPARE(Dialog->lblLoading->text(), QStringLiteral("正在读取记录……"));
+        };
+        bool opened = false;
+        WhenModalUp<TfrmRecordings>([&](TfrmRecordings *Dialog) {
+            QCOMPARE(Dialog->lvRecordings->topLevelItemCount(), 0);
+            receivesWhileStalled(Dialog);
+            StalledDisk::Release();
+            QTRY_VERIFY(!Dialog->Loading());
+            QCOMPARE(Dialog->lvRecordings->topLevelItemCount(), 1);
+            StalledDisk::Stall(6000);
+            Dialog->lvRecordings->topLevelItem(0)->setSelected(true);
+            Dialog->btnOpen->click(); // the replace question is answered OK
+            receivesWhileStalled(Dialog);
+            StalledDisk::Release();
+            QTRY_VERIFY(!Dialog->isVisible());
+            opened = true;
+        });
+        // 6 s at most, so that a window that waits for the disk fails here instead of hanging.
+        StalledDisk::Stall(6000);
+        form.actFileRecordings->trigger();
+        QVERIFY(opened);
+        qInfo("longest stall of the window's thread: %lld ms", longest);
+        QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+        QVERIFY(form.windowTitle().contains(QStringLiteral("记录")));
+
+        // The recording, ended as the stored one was shown, has no hole over the stalls; the
+        // simulator sends its first frames at a charger's real pace, then at line rate.
+        form.Recorder->Flush();
+        const std::vector<TRecordingInfo> listed = ListedRecordings();
+        QVERIFY(listed.size() == 1 && listed[0].EndedCleanly);
+        const std::optional<TStoredRecording> stored = Stored(listed[0].Id);
+        QVERIFY(stored && stored->Frames.size() > 100);
+        std::int64_t widest = 0;
+        for (std::size_t i = 8; i < stored->Frames.size(); ++i)
+            widest = std::max(widest, stored->Frames[i].WallMs - stored->Frames[i - 1].WallMs);
+        QVERIFY2(widest < 1000, qPrintable(QString::number(widest)));
+    }
+
+    // Quitting while the disk stalls: the window goes at once, and the recording's end is
+    // committed as soon as the disk takes it.
+    void QuittingHidesTheWindowBeforeWaitingForTheDisk()
+    {
+        auto f = std::make_unique<TMainFixture>();
+        f->Form->show();
+        f->OpenIn(fmSingle);
+        for (int step = 0; step < 3; ++step)
+            f->FeedStep(1200, 500);
+        QElapsedTimer clock;
+        qint64 hidden = -1;
+        connect(f->Form->windowHandle(), &QWindow::visibleChanged,
+                [&](bool Visible) { hidden = Visible ? -1 : clock.elapsed(); });
+        StalledDisk::Stall(500);
+        clock.start();
+        f.reset();
+        qInfo("window hidden after %lld ms, gone after %lld ms", hidden, clock.elapsed());
+        QVERIFY2(hidden >= 0 && hidden < 250, qPrintable(QString::number(hidden)));
+        QVERIFY(clock.elapsed() >= 450);
+        const std::vector<TRecordingInfo> listed = ListedRecordings();
+        QVERIFY(listed.size() == 1 && listed[0].EndedCleanly);
+        QCOMPARE(listed[0].FrameCount, 12);
     }
 };
 
