@@ -218,7 +218,6 @@ constexpr TTextEntry Texts[] = {
     {RecordingsReadOnly, u"记录文件由较新的版本创建，只能查看，不能保存新的记录。"},
     {RecordingWriteFailed, u"记录无法写入磁盘。"},
     {RecordingDiskFull, u"磁盘已满，或文件不能再增大。"},
-    {RecordingLocked, u"记录文件正被另一个程序占用。"},
     {RecordingInMemory, u"接收照常进行，记录只保存在内存中。"},
     {RecordingOpenFailed, u"无法读取这条记录。"},
     {AppTitleWithRecording, u"Korvane 联机应用程序 - 记录 %s"},

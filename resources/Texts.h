@@ -208,7 +208,6 @@ enum class TTextId : int {
     RecordingsReadOnly,
     RecordingWriteFailed,
     RecordingDiskFull,
-    RecordingLocked,
     RecordingInMemory,
     RecordingOpenFailed,
     AppTitleWithRecording,
