@@ -250,6 +250,9 @@ constexpr TTextEntry Texts[] = {
     // Notices inside the main window
     {NoticeBarName, u"通知"},
     {NoticeDismissCaption, u"关闭此通知"},
+
+    // The desktop's services failing: keeping awake and the end-of-charge notice
+    {PortNotKeptAwake, u"无法阻止计算机休眠"},
 };
 
 constexpr bool EveryIdInPlace()

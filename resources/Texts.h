@@ -241,6 +241,9 @@ enum class TTextId : int {
     NoticeBarName,
     NoticeDismissCaption,
 
+    // The desktop's services failing: keeping awake and the end-of-charge notice
+    PortNotKeptAwake,
+
     // Not a text: the number of ids.
     Count
 };

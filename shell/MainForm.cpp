@@ -166,7 +166,7 @@ void TfrmMain::FormCreate()
     SetTrayActive(LoadMinToTray());
     FUnattended = LoadUnattendedOptions();
     KeepAwake = std::make_unique<TKeepAwake>(*Charger, MakeSleepInhibitor(),
-                                             [this](bool Held) { StatusBarPanels->SetKeepingAwake(Held); });
+                                             [this](TSleepLock Lock) { StatusBarPanels->SetSleepLock(Lock); });
     KeepAwake->SetEnabled(FUnattended.KeepAwake);
     Notifier = new TDesktopNotifier(*this, [this] { return TrayIcon; });
     ChargeNotices = std::make_unique<TChargeNotices>(
