@@ -253,6 +253,7 @@ constexpr TTextEntry Texts[] = {
 
     // The desktop's services failing: keeping awake and the end-of-charge notice
     {PortNotKeptAwake, u"无法阻止计算机休眠"},
+    {ChargeDoneNotice, u"%s：%s"},
 };
 
 constexpr bool EveryIdInPlace()

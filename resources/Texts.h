@@ -243,6 +243,7 @@ enum class TTextId : int {
 
     // The desktop's services failing: keeping awake and the end-of-charge notice
     PortNotKeptAwake,
+    ChargeDoneNotice,
 
     // Not a text: the number of ids.
     Count

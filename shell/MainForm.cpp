@@ -168,7 +168,9 @@ void TfrmMain::FormCreate()
     KeepAwake = std::make_unique<TKeepAwake>(*Charger, MakeSleepInhibitor(),
                                              [this](TSleepLock Lock) { StatusBarPanels->SetSleepLock(Lock); });
     KeepAwake->SetEnabled(FUnattended.KeepAwake);
-    Notifier = new TDesktopNotifier(*this, [this] { return TrayIcon; });
+    Notifier = new TDesktopNotifier(*this, *Notices, *TrayIcon);
+    // A click on a charge notice shown in the tray brings the window, as the icon does.
+    connect(TrayIcon, &QSystemTrayIcon::messageClicked, this, [this] { actShowMainWindowExecute(); });
     ChargeNotices = std::make_unique<TChargeNotices>(
         *Notifier,
         [this](int Index) {
