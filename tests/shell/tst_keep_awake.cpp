@@ -75,6 +75,7 @@ private slots:
     void cleanup()
     {
         QTRY_COMPARE(FScreenSaver.Outstanding(), 0);
+        FLogin.Reset();
         QTRY_COMPARE(FLogin.Outstanding(), 0);
     }
 

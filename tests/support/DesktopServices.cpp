@@ -5,7 +5,6 @@
 #include <QMutexLocker>
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 void TCallLog::Add(const QString &Call)
@@ -132,40 +131,11 @@ bool TLoginService::Released(int Index) const
     return ::poll(&poller, 1, 0) == 1 && ::read(ends[Index], &byte, 1) == 0;
 }
 
-void TLoginService::Answering(const QVariant &Answer)
-{
-    // The two ends of a pipe are one inode.
-    struct stat lock {
-    };
-    if (::fstat(Answer.value<QDBusUnixFileDescriptor>().fileDescriptor(), &lock) != 0)
-        return;
-    const QMutexLocker guard(&FMutex);
-    for (int end : FReadEnds) {
-        struct stat read {
-        };
-        if (::fstat(end, &read) == 0 && read.st_ino == lock.st_ino)
-            FHandedOut << end;
-    }
-}
-
-void TLoginService::Reset()
-{
-    TFakeService::Reset();
-    const QMutexLocker lock(&FMutex);
-    FHandedOut.clear();
-}
-
 int TLoginService::Outstanding() const
 {
-    const QList<int> ends = ReadEnds();
-    QList<int> handedOut;
-    {
-        const QMutexLocker lock(&FMutex);
-        handedOut = FHandedOut;
-    }
     int outstanding = 0;
-    for (int end : handedOut)
-        outstanding += Released(static_cast<int>(ends.indexOf(end))) ? 0 : 1;
+    for (int i = 0; i < ReadEnds().size(); ++i)
+        outstanding += Released(i) ? 0 : 1;
     return outstanding;
 }
 

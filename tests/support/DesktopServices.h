@@ -106,18 +106,15 @@ public:
     QList<int> ReadEnds() const;
     // True once every copy of lock Index is closed.
     bool Released(int Index) const;
-    void Reset() override;
+    // Locks still open, a held answer's among them.
     int Outstanding() const override;
     // "Inhibit <what> <who> <why> <mode>".
 public slots:
     QDBusUnixFileDescriptor Inhibit(const QString &What, const QString &Who, const QString &Why, const QString &Mode);
 
 private:
-    void Answering(const QVariant &Answer) override;
     mutable QMutex FMutex;
     QList<int> FReadEnds;
-    // The read ends of the locks answered.
-    QList<int> FHandedOut;
 };
 
 class TNotificationService : public TFakeService
