@@ -154,14 +154,16 @@ void TStatusPanels::ShowPortStateHint(TLinkState State, bool Opened)
     else if (Opened && State == lsOpen)
         hint = FCharger.FrameMode() == fmUnknown ? TTextId::PortStateChecking : TTextId::PortStateReceiving;
     QString text = LoadStr(TTextId::PortStatePanelHint) + QStringLiteral("：") + LoadStr(hint);
-    if (FKeepingAwake && Opened)
+    if (Opened && FSleepLock == slHeld)
         text += QStringLiteral("，") + LoadStr(TTextId::PortKeepingAwake);
+    else if (Opened && FSleepLock == slUnavailable)
+        text += QStringLiteral("，") + LoadStr(TTextId::PortNotKeptAwake);
     Panels[0]->setToolTip(text);
 }
 
-void TStatusPanels::SetKeepingAwake(bool Held)
+void TStatusPanels::SetSleepLock(TSleepLock Lock)
 {
-    FKeepingAwake = Held;
+    FSleepLock = Lock;
     ShowPortStateHint(FCharger.LinkState(), FCharger.Port().Open());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The status bar's panels: port state, data state, frames received, frames lost, and an
 // empty one taking the rest.
+#include "SleepLock.h"
 #include "charger/KRVCharger.h"
 
 #include <QElapsedTimer>
@@ -61,8 +62,9 @@ public:
     void ChargerAfterCheck();
     // Shows or hides panel Index in its place.
     void SetPanelVisible(int Index, bool Visible);
-    // The port-state hint says so while the computer is kept awake.
-    void SetKeepingAwake(bool Held);
+    // While the port is open the port-state hint says whether the computer is kept awake or
+    // could not be.
+    void SetSleepLock(TSleepLock Lock);
     // While the port waits for its vanished adapter the port panel stays lit with the
     // waiting image and says so.
     void SetWaitingForAdapter(bool Waiting);
@@ -72,6 +74,6 @@ private:
     void ShowPortStateHint(TLinkState State, bool Opened);
 
     TKRVCharger &FCharger;
-    bool FKeepingAwake = false;
+    TSleepLock FSleepLock = slNotWanted;
     bool FWaitingForAdapter = false;
 };

@@ -271,6 +271,10 @@ constexpr TTextEntry Texts[] = {
     {RecordingsDeleting, u"正在删除记录……"},
     {RecordingsUnfinishedNotice, u"有 %d 条记录没有正常结束，在“记录”列表中标为“未正常结束”。"},
     {RecordingsShowCaption, u"查看记录"},
+
+    // The desktop's services failing: keeping awake and the end-of-charge notice
+    {PortNotKeptAwake, u"无法阻止计算机休眠"},
+    {ChargeDoneNotice, u"%s：%s"},
 };
 
 constexpr bool EveryIdInPlace()

@@ -262,6 +262,10 @@ enum class TTextId : int {
     RecordingsUnfinishedNotice,
     RecordingsShowCaption,
 
+    // The desktop's services failing: keeping awake and the end-of-charge notice
+    PortNotKeptAwake,
+    ChargeDoneNotice,
+
     // Not a text: the number of ids.
     Count
 };

@@ -1,53 +1,100 @@
 #include "DesktopNotifier.h"
 
+#include "NoticeBar.h"
+#include "resources/Texts.h"
+#include "settings/TextFormat.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 constexpr int NoticeExpiry = -1; // the server's default
+// A notification service answers in a moment: one that has not by then is given up for this
+// notice, and for the next ones until it answers.
+constexpr int AnswerWithinMs = 2000;
+// How long the tray message shows; an icon shown for it goes with it.
+constexpr int MessageShowMs = 10000;
+} // namespace
+
+TDesktopNotifier::TDesktopNotifier(QWidget &Window, TNoticeBar &Bar, QSystemTrayIcon &TrayIcon)
+    : QObject(&Window), FWindow(Window), FBar(Bar), FTrayIcon(TrayIcon)
+{
+    FMessageEnd.setSingleShot(true);
+    connect(&FMessageEnd, &QTimer::timeout, this, [this] { HideTrayIconAgain(); });
+    connect(&FTrayIcon, &QSystemTrayIcon::messageClicked, this, [this] { HideTrayIconAgain(); });
 }
 
-TDesktopNotifier::TDesktopNotifier(QWidget &Window, std::function<QSystemTrayIcon *()> TrayIcon)
-    : QObject(&Window), FWindow(Window), FTrayIcon(std::move(TrayIcon))
-{}
+QString TDesktopNotifier::NoticeKey(int ChannelIndex) { return QStringLiteral("charge-done-%1").arg(ChannelIndex); }
 
 void TDesktopNotifier::ShowNotice(const TChargeNotice &Notice)
 {
     QApplication::alert(&FWindow);
+    FBar.ShowNotice(NoticeKey(Notice.ChannelIndex),
+                    FormatText(LoadStr(TTextId::ChargeDoneNotice), {Notice.Summary, Notice.Body}));
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        ShowInTray(Notice);
-        return;
-    }
+    if (!bus.isConnected() || FServiceGivenUp)
+        return ShowBesideTheBus(Notice);
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     call << QStringLiteral("Korvane") << 0u << QString() << Notice.Summary << Notice.Body << QStringList()
          << QVariantMap() << NoticeExpiry;
-    // Not waited for: a service that is missing or fails answers with an error, and the
-    // tray shows the notice then.
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, Notice](QDBusPendingCallWatcher *Call) {
+    auto *open = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    // Set once the notice went beside the bus: a late answer then changes nothing.
+    auto besides = std::make_shared<bool>(false);
+    connect(open, &QDBusPendingCallWatcher::finished, this, [this, Notice, besides](QDBusPendingCallWatcher *Call) {
         Call->deleteLater();
-        if (Call->isError()) {
-            ShowInTray(Notice);
+        FServiceGivenUp = false;
+        if (*besides)
             return;
-        }
-        FLastRoute = nrBus;
-        emit NoticeShown(nrBus);
+        if (Call->isError())
+            return ShowBesideTheBus(Notice);
+        Shown(nrBus);
+    });
+    QTimer::singleShot(AnswerWithinMs, open, [this, Notice, besides, open] {
+        if (open->isFinished())
+            return;
+        FServiceGivenUp = true;
+        *besides = true;
+        ShowBesideTheBus(Notice);
     });
 }
 
-void TDesktopNotifier::ShowInTray(const TChargeNotice &Notice)
+void TDesktopNotifier::ShowBesideTheBus(const TChargeNotice &Notice)
 {
-    if (QSystemTrayIcon *tray = FTrayIcon ? FTrayIcon() : nullptr)
-        tray->showMessage(Notice.Summary, Notice.Body, QSystemTrayIcon::Information);
-    FLastRoute = nrTray;
-    emit NoticeShown(nrTray);
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return Shown(nrWindow);
+    if (!FTrayIcon.isVisible()) {
+        FTrayIcon.setToolTip(FWindow.windowTitle());
+        FTrayIcon.show();
+        FIconForMessage = true;
+    }
+    FTrayIcon.showMessage(Notice.Summary, Notice.Body, QSystemTrayIcon::Information, MessageShowMs);
+    if (FIconForMessage)
+        FMessageEnd.start(MessageShowMs);
+    Shown(nrTray);
+}
+
+void TDesktopNotifier::Shown(TNoticeRoute Route)
+{
+    FLastRoute = Route;
+    emit NoticeShown(Route);
+}
+
+void TDesktopNotifier::HideTrayIconAgain()
+{
+    FMessageEnd.stop();
+    if (!FIconForMessage)
+        return;
+    FIconForMessage = false;
+    // A window hidden in the tray meanwhile needs the icon to come back.
+    if (FWindow.isVisible())
+        FTrayIcon.hide();
 }

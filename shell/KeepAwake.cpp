@@ -5,15 +5,13 @@
 #include "resources/Texts.h"
 
 TKeepAwake::TKeepAwake(TKRVCharger &Charger, std::unique_ptr<TSleepInhibitor> Inhibitor,
-                       std::function<void(bool)> HeldChanged)
-    : FCharger(Charger), FInhibitor(std::move(Inhibitor)), FHeldChanged(std::move(HeldChanged))
-{}
-
-TKeepAwake::~TKeepAwake()
+                       std::function<void(TSleepLock)> Changed)
+    : FCharger(Charger), FInhibitor(std::move(Inhibitor))
 {
-    if (FHeld)
-        FInhibitor->Release();
+    FInhibitor->Changed = std::move(Changed);
 }
+
+TKeepAwake::~TKeepAwake() { FInhibitor->Changed = nullptr; }
 
 void TKeepAwake::SetEnabled(bool Enabled)
 {
@@ -32,19 +30,4 @@ bool TKeepAwake::Wanted() const
     return false;
 }
 
-void TKeepAwake::Refresh()
-{
-    const bool wanted = Wanted();
-    if (wanted == FHeld)
-        return;
-    if (wanted) {
-        // Where nothing grants a lock the next change of state asks again.
-        if (!FInhibitor->Acquire(LoadStr(TTextId::KeepAwakeReason)))
-            return;
-    } else {
-        FInhibitor->Release();
-    }
-    FHeld = wanted;
-    if (FHeldChanged)
-        FHeldChanged(FHeld);
-}
+void TKeepAwake::Refresh() { FInhibitor->SetWanted(Wanted(), LoadStr(TTextId::KeepAwakeReason)); }

@@ -11,24 +11,23 @@ class TKRVCharger;
 class TKeepAwake
 {
 public:
-    // HeldChanged hears each taking and giving back of the lock.
-    TKeepAwake(TKRVCharger &Charger, std::unique_ptr<TSleepInhibitor> Inhibitor, std::function<void(bool)> HeldChanged);
+    // Changed hears where the lock stands, as the desktop's services answer.
+    TKeepAwake(TKRVCharger &Charger, std::unique_ptr<TSleepInhibitor> Inhibitor,
+               std::function<void(TSleepLock)> Changed);
     // Gives the lock back at program end, telling no one.
     ~TKeepAwake();
     TKeepAwake(const TKeepAwake &) = delete;
     TKeepAwake &operator=(const TKeepAwake &) = delete;
 
     void SetEnabled(bool Enabled);
-    // Takes or gives back the lock after a change of the port or of a channel's state.
+    // Wants the lock or no longer after a change of the port or of a channel's state.
     void Refresh();
-    bool Held() const { return FHeld; }
+    TSleepLock State() const { return FInhibitor->State(); }
 
 private:
     bool Wanted() const;
 
     TKRVCharger &FCharger;
     std::unique_ptr<TSleepInhibitor> FInhibitor;
-    std::function<void(bool)> FHeldChanged;
     bool FEnabled = true;
-    bool FHeld = false;
 };

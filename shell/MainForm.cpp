@@ -167,9 +167,11 @@ void TfrmMain::FormCreate()
     SetTrayActive(LoadMinToTray());
     FUnattended = LoadUnattendedOptions();
     KeepAwake = std::make_unique<TKeepAwake>(*Charger, MakeSleepInhibitor(),
-                                             [this](bool Held) { StatusBarPanels->SetKeepingAwake(Held); });
+                                             [this](TSleepLock Lock) { StatusBarPanels->SetSleepLock(Lock); });
     KeepAwake->SetEnabled(FUnattended.KeepAwake);
-    Notifier = new TDesktopNotifier(*this, [this] { return TrayIcon; });
+    Notifier = new TDesktopNotifier(*this, *Notices, *TrayIcon);
+    // A click on a charge notice shown in the tray brings the window, as the icon does.
+    connect(TrayIcon, &QSystemTrayIcon::messageClicked, this, [this] { actShowMainWindowExecute(); });
     ChargeNotices = std::make_unique<TChargeNotices>(
         *Notifier,
         [this](int Index) {

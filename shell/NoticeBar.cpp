@@ -68,7 +68,8 @@ void TNoticeBar::ShowNotice(const QString &Key, const QString &Text, const QStri
     const auto found =
         std::find_if(FNotices.begin(), FNotices.end(), [&Key](const TNotice &N) { return N.Key == Key; });
     if (found != FNotices.end()) {
-        FRows->replaceWidget(found->Row, row);
+        // The layout's item of the old row is the caller's to delete.
+        delete FRows->replaceWidget(found->Row, row);
         found->Row->hide();
         found->Row->deleteLater();
         found->Row = row;

@@ -7,8 +7,11 @@
 #include "settings/Port.h"
 #include "settings/PortTable.h"
 #include "shell/AppModule.h"
+#include "shell/ChargeNotices.h"
+#include "shell/NoticeBar.h"
 #include "tests/shell/MainFixture.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/support/TempConfig.h"
 
@@ -138,6 +141,15 @@ void ShowFitted(TfrmMain &Form)
 }
 
 QRect OnScreen(const QWidget *Widget, const QRect &Rect) { return Rect.translated(Widget->mapToGlobal(QPoint(0, 0))); }
+
+// The tray icon's message as Qt draws it beside the icon.
+QWidget *TrayMessage()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->inherits("QBalloonTip"))
+            return widget;
+    return nullptr;
+}
 
 QList<QWidget *> VisiblePopups()
 {
@@ -407,6 +419,59 @@ private slots:
             QVERIFY2(ColouredPixels(ScreenShot(OnScreen(form.Chart, box))) == 0,
                      qPrintable(QStringLiteral("label at %1").arg(box.top())));
     }
+
+    // A charge done with the window minimised, the tray option off and no notification
+    // service on the session bus: the icon comes up in the notification area with the message
+    // beside it, and the bar above the chart holds the notice. A click on the message brings
+    // the window back and takes the icon away; the bar keeps the notice until its close
+    // button is pressed.
+    void ChargeDoneWithoutNotificationService()
+    {
+        TMainFixture f;
+        TfrmMain &form = *f.Form;
+        QVERIFY(!form.TrayActive());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(form.frameGeometry(), AnnouncedWorkArea());
+        std::int64_t now = 0;
+        form.ChargeNotices->Clock = [&] { return now; };
+        f.OpenIn(fmSingle);
+        const auto feed = [&f](std::uint16_t Current, std::uint16_t Capacity) {
+            for (int channel = 0; channel < ChannelCount; ++channel)
+                f.Feed(MakeFrame(channel, 1400, channel == 2 ? Current : 0, 75, channel == 2 ? Capacity : 0));
+        };
+        feed(900, 2100);
+        XDo({QStringLiteral("windowminimize"), QString::number(form.winId())});
+        QTRY_VERIFY(form.isMinimized());
+        QVERIFY(!form.TrayIcon->isVisible());
+
+        now = 61'000;
+        feed(0, 2150);
+        QTRY_VERIFY(form.TrayIcon->isVisible() && !form.TrayIcon->geometry().isEmpty());
+        QTRY_VERIFY(TrayMessage());
+        QWidget *message = TrayMessage();
+        QTest::qWait(300);
+        QVERIFY2(MarkedPixels(ScreenShot(message->geometry())) > 200, "the message's text shows");
+        QCOMPARE(form.Notices->Texts(), QStringList{QStringLiteral("通道 3 充电完成：2150 mAh, 1:15")});
+
+        Click(message->geometry().center(), 1);
+        QTRY_VERIFY(form.isVisible() && !form.isMinimized());
+        QTRY_VERIFY(!form.TrayIcon->isVisible());
+        QTRY_COMPARE(form.frameGeometry(), AnnouncedWorkArea());
+        QTest::qWait(300);
+        const QRect bar(form.Notices->mapToGlobal(QPoint(0, 0)), form.Notices->size());
+        QVERIFY2(form.Notices->isVisible() && MarkedPixels(ScreenShot(bar)) > 100, "the notice shows above the chart");
+
+        auto *close = form.Notices->findChild<QToolButton *>();
+        QVERIFY(close);
+        Click(close->mapToGlobal(close->rect().center()), 1);
+        QTRY_VERIFY(!form.Notices->isVisible());
+        QVERIFY(form.Notices->Texts().isEmpty());
+    }
+
+private:
+    // A session bus with no notification service on it.
+    TPrivateBus FSessionBus;
 };
 
 QTEST_MAIN(TestDesktopWindow)

@@ -7,15 +7,16 @@
 #include "shell/AppModule.h"
 #include "shell/ChargeNotices.h"
 #include "shell/DesktopNotifier.h"
+#include "shell/NoticeBar.h"
 #include "tests/support/BoxAnswerer.h"
+#include "tests/support/DesktopServices.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempConfig.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 
 namespace {
 
@@ -26,24 +27,6 @@ public:
     void ShowNotice(const TChargeNotice &Notice) override
     {
         Shown << QStringLiteral("%1|%2|%3").arg(Notice.ChannelIndex).arg(Notice.Summary, Notice.Body);
-    }
-};
-
-class TNotificationService : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QStringList Calls;
-    QList<qint64> CallTimes; // ms since the epoch
-
-public slots:
-    uint Notify(const QString &App, uint, const QString &, const QString &Summary, const QString &Body,
-                const QStringList &, const QVariantMap &, int)
-    {
-        Calls << QStringList{App, Summary, Body}.join(QLatin1Char('|'));
-        CallTimes << QDateTime::currentMSecsSinceEpoch();
-        return static_cast<uint>(Calls.size());
     }
 };
 
@@ -68,12 +51,13 @@ private slots:
         InitializeModules();
         PortTable::InstallPortLookup();
         QVERIFY(FBus.IsValid());
-        FService = QDBusConnection::connectToBus(FBus.Address(), QStringLiteral("fake-notifications"));
-        QVERIFY(FService.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &FNotifications,
-                                        QDBusConnection::ExportAllSlots));
     }
 
-    void cleanupTestCase() { QDBusConnection::disconnectFromBus(QStringLiteral("fake-notifications")); }
+    void init()
+    {
+        FNotifications.Reset();
+        QVERIFY(FHost.Join());
+    }
 
     // Frames of channel 2 as "<second><kind>": W charging (capacity 2000 + second, working
     // time 2:15 plus the minutes since 0), I idle with 2703 mAh, i idle without a capacity,
@@ -137,41 +121,69 @@ private slots:
     }
 
     // The real window ends a charge with one Notify to the service; an implausible frame on
-    // the way is no end. Without the service the tray shows it.
+    // the way is no end. The window's notice bar keeps the notice until dismissed whatever the
+    // desktop did; without a service, or one that does not answer in time, the tray shows it
+    // where there is one (offscreen has none). A service given up is not waited for again
+    // while its Notify is unanswered; a channel's next notice replaces its last.
+    void WindowNotifiesOnTheSessionBus_data()
+    {
+        QTest::addColumn<QString>("Service");
+        QTest::addColumn<QString>("Description");
+        QTest::addColumn<int>("Route");
+        QTest::addColumn<QStringList>("Calls");
+        const QString call = QStringLiteral("Korvane|通道 2 充电完成|2703 mAh, 2:15");
+        QTest::newRow("service answers") << "answers"
+                                         << "" << int(nrBus) << QStringList{call};
+        QTest::newRow("no service") << "absent"
+                                    << "左边" << int(nrWindow) << QStringList();
+        QTest::newRow("service hangs") << "hangs"
+                                       << "" << int(nrWindow) << QStringList{call};
+    }
+
     void WindowNotifiesOnTheSessionBus()
     {
-        for (const bool serviceThere : {true, false}) {
-            if (serviceThere)
-                QVERIFY(FService.registerService(QStringLiteral("org.freedesktop.Notifications")));
-            else
-                QVERIFY(FService.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
-            FNotifications.Calls.clear();
-            TMainFixture f;
-            std::int64_t now = 0;
-            f.Form->ChargeNotices->Clock = [&] { return now; };
-            f.OpenIn(fmSingle);
-            f.Form->FRows[1].Description = serviceThere ? QString() : QStringLiteral("左边");
-            FeedChannel1(f, 1400, 900, 134, 2650);
-            now = 30'000;
-            FeedChannel1(f, 3000, 0, 0, 2680); // implausible voltage, no current
-            now = 61'000;
-            FeedChannel1(f, 1450, 900, 135, 2700);
-            QTest::qWait(100);
-            QCOMPARE(f.Form->Notifier->LastRoute(), nrNone);
+        QFETCH(QString, Service);
+        QFETCH(QString, Description);
+        QFETCH(int, Route);
+        QFETCH(QStringList, Calls);
+        FNotifications.Holding = Service == QLatin1String("hangs");
+        if (Service == QLatin1String("absent"))
+            FHost.Leave();
+        TMainFixture f;
+        std::int64_t now = 0;
+        f.Form->ChargeNotices->Clock = [&] { return now; };
+        f.OpenIn(fmSingle);
+        f.Form->FRows[1].Description = Description;
+        FeedChannel1(f, 1400, 900, 134, 2650);
+        now = 30'000;
+        FeedChannel1(f, 3000, 0, 0, 2680); // implausible voltage, no current
+        now = 61'000;
+        FeedChannel1(f, 1450, 900, 135, 2700);
+        QTest::qWait(100);
+        QCOMPARE(f.Form->Notifier->LastRoute(), nrNone);
+        QVERIFY(f.Form->Notices->Texts().isEmpty());
 
-            now = 62'000;
-            FeedChannel1(f, 1420, 0, 0, 2703);
-            FeedChannel1(f, 1420, 0, 0, 2703);
-            if (serviceThere) {
-                QTRY_COMPARE_WITH_TIMEOUT(FNotifications.Calls.size(), 1, 1000);
-                QCOMPARE(FNotifications.Calls[0], QStringLiteral("Korvane|通道 2 充电完成|2703 mAh, 2:15"));
-                QTRY_COMPARE(f.Form->Notifier->LastRoute(), nrBus);
-            } else {
-                QTRY_COMPARE(f.Form->Notifier->LastRoute(), nrTray);
-            }
-            QTest::qWait(200);
-            QCOMPARE(FNotifications.Calls.size(), serviceThere ? 1 : 0);
-        }
+        now = 62'000;
+        FeedChannel1(f, 1420, 0, 0, 2703);
+        FeedChannel1(f, 1420, 0, 0, 2703);
+        const QString channel = Description.isEmpty() ? QStringLiteral("通道 2") : QStringLiteral("通道 2 - 左边");
+        QCOMPARE(f.Form->Notices->Texts(), QStringList{channel + QStringLiteral(" 充电完成：2703 mAh, 2:15")});
+        QTRY_COMPARE_WITH_TIMEOUT(int(f.Form->Notifier->LastRoute()), Route, 5000);
+        QTRY_COMPARE(FNotifications.Log.Peek(), Calls);
+        QTest::qWait(200);
+        QCOMPARE(FNotifications.Log.Peek(), Calls);
+
+        QSignalSpy shown(f.Form->Notifier, &TDesktopNotifier::NoticeShown);
+        now = 100'000;
+        FeedChannel1(f, 1400, 900, 10, 100);
+        now = 170'000;
+        FeedChannel1(f, 1420, 0, 0, 2800);
+        // Given up, the service is not waited for again while its Notify is open.
+        if (Service == QLatin1String("hangs"))
+            QCOMPARE(shown.count(), 1);
+        QTRY_COMPARE(shown.count(), 1);
+        QCOMPARE(f.Form->Notices->Texts(), QStringList{channel + QStringLiteral(" 充电完成：2800 mAh, 0:10")});
+        QCOMPARE(FNotifications.Log.Peek().size(), Calls.size() + (Service == QLatin1String("answers") ? 1 : 0));
     }
 
     // The simulated charger, ten model seconds a frame at line rate, takes channel 1 to full
@@ -180,9 +192,6 @@ private slots:
     void SimulatedChargeGivesOneNotice()
     {
         constexpr int Com = 209;
-        QVERIFY(FService.registerService(QStringLiteral("org.freedesktop.Notifications")));
-        FNotifications.Calls.clear();
-        FNotifications.CallTimes.clear();
         TSimProcess sim({"--fast", "--quiet", "--scale", "10", "--com", QString::number(Com)});
         QVERIFY(!sim.WaitForLine(QStringLiteral("com ")).isEmpty());
         TfrmMain form;
@@ -199,7 +208,7 @@ private slots:
                 reports.emplace_back(QDateTime::currentMSecsSinceEpoch(), Sender->GetValue(vtCurrent));
         };
         form.ReopenPort(Com);
-        QTRY_COMPARE_WITH_TIMEOUT(FNotifications.Calls.size(), 1, 90000);
+        QTRY_COMPARE_WITH_TIMEOUT(FNotifications.Log.Peek().size(), 1, 90000);
 
         // The last charging line of channel 1 holds the working time, the line after it the
         // final capacity.
@@ -217,26 +226,27 @@ private slots:
             if (form.FExportLines->LineText(i).section(QLatin1Char(','), 1, 1) == QLatin1String("1"))
                 capacity = form.FExportLines->LineText(i).section(QLatin1Char(','), 6, 6);
         QVERIFY(minutes > 60);
-        QCOMPARE(FNotifications.Calls[0], QStringLiteral("Korvane|通道 1 充电完成|%1 mAh, %2:%3")
-                                              .arg(capacity)
-                                              .arg(minutes / 60)
-                                              .arg(minutes % 60, 2, 10, QLatin1Char('0')));
+        QCOMPARE(FNotifications.Log.Peek()[0], QStringLiteral("Korvane|通道 1 充电完成|%1 mAh, %2:%3")
+                                                   .arg(capacity)
+                                                   .arg(minutes / 60)
+                                                   .arg(minutes % 60, 2, 10, QLatin1Char('0')));
         const auto ending = std::find_if(reports.rbegin(), reports.rend(), [](const auto &r) { return r.second > 0; });
         QVERIFY(ending != reports.rbegin() && ending != reports.rend());
         qInfo("notice %lld ms after the frame that ended the charge",
-              static_cast<long long>(FNotifications.CallTimes[0] - std::prev(ending)->first));
+              static_cast<long long>(FNotifications.Log.Times()[0] - std::prev(ending)->first));
 
         // Idle from then on: no second notice.
         QTest::qWait(1000);
-        QCOMPARE(FNotifications.Calls.size(), 1);
+        QCOMPARE(FNotifications.Log.Peek().size(), 1);
         TBoxAnswerer answerer(QMessageBox::Ok);
         QVERIFY(form.close());
     }
 
 private:
     TPrivateBus FBus;
-    QDBusConnection FService{QString()};
     TNotificationService FNotifications;
+    TServiceHost FHost{FBus.Address(), QStringLiteral("org.freedesktop.Notifications"),
+                       QStringLiteral("/org/freedesktop/Notifications"), FNotifications};
 };
 
 QTEST_MAIN(TestChargeNotices)
