@@ -212,6 +212,15 @@ TDataBoxView::TDataBoxView(TChannelRows &Rows, QWidget *Parent) : QTreeView(Pare
     TBXpmChannelTitle = new QMenu(this);
     TBXpmiChannelName = TBXpmChannelTitle->addAction(QString());
     TBXpmChannelTitle->addSeparator();
+    TBXmmiClearChannelDesc = TBXpmChannelTitle->addAction(LoadStr(TTextId::ClearChannelDescCaption));
+    connect(TBXmmiClearChannelDesc, &QAction::triggered, this, [this] { TBXmmiClearChannelDescClick(); });
+}
+
+void TDataBoxView::MakeDescriptionEditor()
+{
+    // Made when first needed: its menu font is one the window shows nowhere else.
+    if (TBXpmiChannelDesc)
+        return;
     auto *descItem = new QWidgetAction(TBXpmChannelTitle);
     auto *descBox = new QWidget(TBXpmChannelTitle);
     auto *descLayout = new QHBoxLayout(descBox);
@@ -223,13 +232,11 @@ TDataBoxView::TDataBoxView(TChannelRows &Rows, QWidget *Parent) : QTreeView(Pare
     descLayout->addWidget(descCaption);
     descLayout->addWidget(TBXpmiChannelDesc);
     descItem->setDefaultWidget(descBox);
-    TBXpmChannelTitle->addAction(descItem);
-    TBXmmiClearChannelDesc = TBXpmChannelTitle->addAction(LoadStr(TTextId::ClearChannelDescCaption));
+    TBXpmChannelTitle->insertAction(TBXmmiClearChannelDesc, descItem);
     connect(TBXpmiChannelDesc, &QLineEdit::returnPressed, this, [this] {
         TBXpmiChannelDescAcceptText(TBXpmiChannelDesc->text());
         TBXpmChannelTitle->close();
     });
-    connect(TBXmmiClearChannelDesc, &QAction::triggered, this, [this] { TBXmmiClearChannelDescClick(); });
 }
 
 void TDataBoxView::ApplyTexts(const QIcon &ChannelIcon)
@@ -316,6 +323,7 @@ void TDataBoxView::vstChannelInfoMouseDown(QMouseEvent *Event, bool DoubleClick)
     const TChannelRow &row = FRows[static_cast<std::size_t>(index.row())];
     selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     TBXpmiChannelName->setText(FormatText(LoadStr(TTextId::ChannelNumber), {row.ChannelIndex + 1LL}));
+    MakeDescriptionEditor();
     TBXpmiChannelDesc->setText(row.Description);
     PopupRow = index.row();
     TBXpmChannelTitle->popup(viewport()->mapToGlobal(at));

@@ -49,12 +49,17 @@ const QString BarsLayer = QStringLiteral("bars");
 
 TKRVChart::TKRVChart(QWidget *Parent) : QCustomPlot(Parent)
 {
+    // The plot queues a repaint of its own when made; the resize that comes before it is first
+    // shown draws it anyway, and a second drawing would come before the first paint.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     setBackground(Qt::white);
     setInteractions(QCP::Interactions());
     // Cached labels land a pixel off the directly drawn ones of a saved picture; the saved
     // chart is to look as shown.
     setPlottingHint(QCP::phCacheLabels, false);
     legend->setVisible(false);
+    // The legend is painted by the decorations: the chart's own, hidden, is not even laid out.
+    setAutoAddPlottableToLegend(false);
     axisRect()->setAutoMargins(QCP::msNone);
     axisRect()->setMargins(QMargins(LeftMargin, TopMargin, LeftMargin, BottomMargin));
     axisRect()->setBackground(Qt::white);
@@ -81,6 +86,9 @@ TKRVChart::TKRVChart(QWidget *Parent) : QCustomPlot(Parent)
     FBarsGroup->setSpacingType(QCPBarsGroup::stAbsolute);
     FBarsGroup->setSpacing(4);
 
+    // One paint buffer for all layers: nothing replots a layer on its own, and each buffer more
+    // is a chart-sized picture to clear and lay over the others at every repaint.
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     addLayer(BeforeDrawAxesLayer, layer(QStringLiteral("grid")), limAbove);
     addLayer(AfterDrawLayer, layer(QStringLiteral("overlay")), limAbove);
     // The opaque bars stand in front of the painted grid and behind the lines.
