@@ -280,8 +280,9 @@ private slots:
                               1000.0;
         QVERIFY2(replots.count() <= frames + 2,
                  qPrintable(QStringLiteral("%1 in %2").arg(replots.count()).arg(frames)));
-        QVERIFY(replots.count() >= 1);
+        // The last steps are drawn at the latest a tenth of a second after them.
         QTRY_VERIFY(!f.Form->Chart->RepaintDue());
+        QVERIFY(replots.count() >= 1);
         // Minimised, nothing is painted either.
         f.Form->showMinimized();
         QTRY_VERIFY(f.Form->isMinimized());
