@@ -17,6 +17,28 @@
 
 namespace {
 
+// Counts the paint events of a scroll bar and keeps the value the last one showed.
+class TBarPaints : public QObject
+{
+public:
+    explicit TBarPaints(QScrollBar *Bar) : FBar(Bar) { Bar->installEventFilter(this); }
+    int Count = 0;
+    int ShownValue = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint) {
+            ++Count;
+            ShownValue = FBar->value();
+        }
+        return false;
+    }
+
+private:
+    QScrollBar *FBar;
+};
+
 struct TShownChart : TMainFixture {
     // A shown window with Steps steps of four charging channels: channel c at step s reads
     // 1200 + s + 100 c mV, 300 + 10 c mA, s / 15 minutes and s + c mAh.
@@ -266,23 +288,32 @@ private slots:
         ShowActive(*f.Form);
         QTRY_VERIFY(!f.Form->Chart->RepaintDue());
         QCOMPARE(f.Form->Chart->TimeAxis()->range(), QCPRange(1, 150));
-        // At line rate, at most one repaint per screen refresh.
+        // At line rate, at most one repaint per screen refresh; the scroll bar, moving with every
+        // step, always holds the newest position but repaints no more often than the chart.
         replots.clear();
+        QScrollBar *bar = f.Form->scrlbrChart;
+        const TBarPaints barPaints(bar);
         QElapsedTimer clock;
         clock.start();
         for (int s = 0; s < 200; ++s) {
             f.FeedStep(1300, 300, 1, 10);
             QCoreApplication::processEvents();
+            QCOMPARE(bar->value(), f.Form->Pages->Scroll().Position());
         }
+        const int barPaintsInLoop = barPaints.Count;
         // New data repaint at most ten times a second, and never more than the screen refreshes.
         const double frames = double(clock.elapsed()) *
                               std::min<double>(f.Form->screen()->refreshRate(), TKRVChart::DataRepaintsPerSecond) /
                               1000.0;
         QVERIFY2(replots.count() <= frames + 2,
                  qPrintable(QStringLiteral("%1 in %2").arg(replots.count()).arg(frames)));
+        QVERIFY2(barPaintsInLoop <= frames + 2,
+                 qPrintable(QStringLiteral("%1 in %2").arg(barPaintsInLoop).arg(frames)));
+        QCOMPARE(bar->value(), 100);
         // The last steps are drawn at the latest a tenth of a second after them.
         QTRY_VERIFY(!f.Form->Chart->RepaintDue());
         QVERIFY(replots.count() >= 1);
+        QTRY_COMPARE(barPaints.ShownValue, 100);
         // Minimised, nothing is painted either.
         f.Form->showMinimized();
         QTRY_VERIFY(f.Form->isMinimized());
