@@ -1,5 +1,7 @@
 #include "DataBox.h"
 
+#include "Pacing.h"
+
 #include "charger/KRVChannel.h"
 #include "resources/Texts.h"
 #include "settings/Constant.h"
@@ -127,6 +129,7 @@ TDataBoxModel::TDataBoxModel(TChannelRows &Rows, QObject *Parent) : QAbstractTab
 {
     FChangeTimer = new QTimer(this);
     FChangeTimer->setSingleShot(true);
+    FChangeTimer->setTimerType(Qt::PreciseTimer);
     connect(FChangeTimer, &QTimer::timeout, this, [this] { EmitChanged(); });
 }
 
@@ -139,7 +142,7 @@ void TDataBoxModel::RowChanged(int RowIndex)
     FLastChanged = std::max(FLastChanged, last);
     if (FChangeTimer->isActive())
         return;
-    const qint64 wait = FLastEmitted.isValid() ? 1000 / RepaintsPerSecond - FLastEmitted.elapsed() : 0;
+    const qint64 wait = PacedWait(FLastEmitted, 1000 / RepaintsPerSecond);
     if (wait > 0)
         FChangeTimer->start(int(wait));
     else

@@ -1,6 +1,7 @@
 #include "KRVChart.h"
 
 #include "ChartTickers.h"
+#include "Pacing.h"
 
 #include <QScreen>
 #include <QTimer>
@@ -104,6 +105,7 @@ TKRVChart::TKRVChart(QWidget *Parent) : QCustomPlot(Parent)
     });
     FRepaintTimer = new QTimer(this);
     FRepaintTimer->setSingleShot(true);
+    FRepaintTimer->setTimerType(Qt::PreciseTimer);
     connect(FRepaintTimer, &QTimer::timeout, this, [this] { RepaintNow(); });
 }
 
@@ -116,7 +118,10 @@ void TKRVChart::QueueRepaintWithin(int Interval)
         return;
     const double rate = screen() ? screen()->refreshRate() : 60.0;
     const auto frame = static_cast<qint64>(std::clamp(1000.0 / std::max(rate, 1.0), 1.0, 100.0));
-    const qint64 wait = FLastRepaint.isValid() ? std::max<qint64>(frame, Interval) - FLastRepaint.elapsed() : 0;
+    // New data wait for the beat the other paced widgets keep; gestures for the screen refresh.
+    const qint64 wait = Interval >= frame        ? PacedWait(FLastRepaint, Interval)
+                        : FLastRepaint.isValid() ? frame - FLastRepaint.elapsed()
+                                                 : 0;
     // A repaint already waiting comes no later than this one would.
     if (FRepaintTimer->isActive() && FRepaintTimer->remainingTime() <= wait)
         return;

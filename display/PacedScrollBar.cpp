@@ -1,16 +1,19 @@
 #include "PacedScrollBar.h"
 
+#include "Pacing.h"
+
 #include <QGuiApplication>
 
 TPacedScrollBar::TPacedScrollBar(Qt::Orientation Orientation, QWidget *Parent) : QScrollBar(Orientation, Parent)
 {
     FRepaintTimer.setSingleShot(true);
+    FRepaintTimer.setTimerType(Qt::PreciseTimer);
     connect(&FRepaintTimer, &QTimer::timeout, this, [this] { update(); });
 }
 
 void TPacedScrollBar::sliderChange(SliderChange Change)
 {
-    const qint64 wait = FLastPaint.isValid() ? 1000 / RepaintsPerSecond - FLastPaint.elapsed() : 0;
+    const qint64 wait = PacedWait(FLastPaint, 1000 / RepaintsPerSecond);
     if (wait <= 0 || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
         QScrollBar::sliderChange(Change);
         return;

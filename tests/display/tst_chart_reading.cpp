@@ -4,6 +4,7 @@
 #include "display/ChartGestures.h"
 #include "display/ChartReadout.h"
 #include "display/ChartTickers.h"
+#include "display/Pacing.h"
 #include "settings/ChartSettings.h"
 #include "shell/AppModule.h"
 #include "tests/shell/MainFixture.h"
@@ -270,6 +271,28 @@ private slots:
         QImage saved(dir.filePath("chart.png"));
         QCOMPARE(saved.size(), clean.size());
         QCOMPARE(Differing(saved, clean), 0);
+    }
+
+    void PacedRepaintsKeepOneBeat_data()
+    {
+        QTest::addColumn<qint64>("Now");
+        QTest::addColumn<qint64>("LastShown");
+        QTest::addColumn<qint64>("Wait");
+        QTest::newRow("after a quiet spell at once") << qint64(1250) << qint64(1100) << qint64(0);
+        QTest::newRow("a tenth of a second after the last, at once") << qint64(1200) << qint64(1100) << qint64(0);
+        QTest::newRow("shown on a tick: the next tick") << qint64(1010) << qint64(1000) << qint64(90);
+        QTest::newRow("shown just after a tick: the next tick all the same")
+            << qint64(1030) << qint64(1012) << qint64(70);
+        QTest::newRow("shown late in a tick's tenth: the tick after") << qint64(1040) << qint64(1030) << qint64(160);
+        QTest::newRow("never before the last plus three quarters") << qint64(1080) << qint64(1020) << qint64(20);
+    }
+
+    void PacedRepaintsKeepOneBeat()
+    {
+        QFETCH(qint64, Now);
+        QFETCH(qint64, LastShown);
+        QFETCH(qint64, Wait);
+        QCOMPARE(PacedWait(Now, LastShown, 100), Wait);
     }
 
     void RepaintsWaitForAShownWindowAndTheScreenRefresh()
