@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Two figures of the real program on a virtual X server (xcb, as on a desktop):
 #  - start-up: from the exec of korvane to the first flush of its painted main window to the
-#    screen, taken from Qt's own painting log (qt.widgets.painting, "Flushing ... of
-#    QMainWindow"); RUNS starts, each ended once it has painted;
+#    screen, taken from Qt's own painting log (bench/first-paint.sh); RUNS pairs of starts,
+#    korvane and then the bare Qt window of bench/bare in turn, each ended once it has painted,
+#    and the ratio of each pair;
+#  - line rate: CPU time of each thread over LINE_SECONDS with the simulated charger streaming
+#    60 frames a second into COM200, opened through the port dialog, and the window shown;
 #  - idle: CPU time and wake-ups (context switches) of each of its threads over IDLE_SECONDS,
 #    first with no port open, then with the simulated charger's COM200 open through the port
 #    dialog and the simulator stopped (SIGSTOP), so that the line is open and silent; last
@@ -10,18 +13,21 @@
 #
 #   bash bench/desktop.sh [BUILD_DIR]      (default: build)
 #
-# Environment: RUNS (default 10), IDLE_SECONDS (default 60).
+# Environment: RUNS (default 10), LINE_SECONDS (default 60), IDLE_SECONDS (default 60); 0
+# seconds leaves that part out.
 # Needs xvfb and xdotool (tools/setup.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 runs="${RUNS:-10}"
 idle_seconds="${IDLE_SECONDS:-60}"
+line_seconds="${LINE_SECONDS:-60}"
 com=200
 
 program="$build/shell/korvane"
+bare_program="$build/bench/bare/bare_window"
 sim_program="$build/tools/sim/korvane-charger-sim"
-for f in "$program" "$sim_program"; do
+for f in "$program" "$bare_program" "$sim_program"; do
   [ -x "$f" ] || { echo "not built: $f" >&2; exit 1; }
 done
 for tool in Xvfb xdotool; do
@@ -36,35 +42,26 @@ xsession_screen 1280x800
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- start-up -------------------------------------------------------------------------------
-times=()
+# Pairs: korvane, then the bare window, in turn, so that both meet the same machine load. Each
+# start gives the milliseconds to the first painted window and the CPU milliseconds it took.
+times=() cpus=() bare_times=() bare_cpus=() ratios=() cpu_ratios=()
 for run in $(seq "$runs"); do
-  log="$work/start-$run.log"
-  (
-    export QT_LOGGING_RULES="qt.widgets.painting=true"
-    export QT_MESSAGE_PATTERN="%{time yyyy-MM-dd HH:mm:ss.zzz} %{message}"
-    echo "$EPOCHREALTIME" >"$work/t0"
-    exec "$program"
-  ) 2>"$log" >/dev/null &
-  pid=$!
-  painted=""
-  for _ in $(seq 1000); do
-    painted="$(grep -m1 -E '^[0-9-]+ [0-9:.]+ Flushing .* of QMainWindow' "$log" || true)"
-    [ -n "$painted" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
-  done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  [ -n "$painted" ] || { echo "run $run: no painted main window" >&2; tail -n 20 "$log" >&2; exit 1; }
-  t1="$(date -d "$(cut -d' ' -f1-2 <<<"$painted")" +%s.%N)"
-  ms="$(awk -v a="$(cat "$work/t0")" -v b="$t1" 'BEGIN { printf "%.0f", (b - a) * 1000 }')"
-  times+=("$ms")
-  echo "start-up run $run: $ms ms to the first painted main window"
+  read -r ms cpu < <(bash "$root/bench/first-paint.sh" "$program")
+  read -r bare_ms bare_cpu < <(bash "$root/bench/first-paint.sh" "$bare_program")
+  times+=("$ms") cpus+=("$cpu") bare_times+=("$bare_ms") bare_cpus+=("$bare_cpu")
+  ratios+=("$(awk -v a="$ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", a / b }')")
+  cpu_ratios+=("$(awk -v a="$cpu" -v b="$bare_cpu" 'BEGIN { printf "%.2f", a / b }')")
+  echo "start-up run $run: korvane $ms ms (CPU $cpu ms), bare window $bare_ms ms (CPU $bare_cpu ms), ratio ${ratios[-1]}"
 done
-mapfile -t sorted < <(printf '%s\n' "${times[@]}" | sort -n)
-echo "start-up over $runs runs: min ${sorted[0]} ms, median ${sorted[$((runs / 2))]} ms, max ${sorted[-1]} ms"
+median_of() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+range_of() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }'; }
+if [ "$runs" -gt 0 ]; then
+  echo "start-up over $runs pairs, medians (ranges): korvane $(median_of "${times[@]}") ms ($(range_of "${times[@]}")), CPU $(median_of "${cpus[@]}") ms;" \
+    "bare window $(median_of "${bare_times[@]}") ms ($(range_of "${bare_times[@]}")), CPU $(median_of "${bare_cpus[@]}") ms;" \
+    "ratio $(median_of "${ratios[@]}") ($(range_of "${ratios[@]}")), CPU ratio $(median_of "${cpu_ratios[@]}"); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
 
-# --- idle -----------------------------------------------------------------------------------
+# --- CPU over a span -------------------------------------------------------------------------
 # Prints "ticks switches" of the process and then "name switches" of each thread.
 sample() {
   local pid="$1" task
@@ -75,20 +72,41 @@ sample() {
   done
 }
 
-report_idle() {
-  local what="$1" before="$2" after="$3" hz
+report_cpu() {
+  local what="$1" seconds="$2" before="$3" after="$4" hz
   hz="$(getconf CLK_TCK)"
-  awk -v hz="$hz" -v s="$idle_seconds" -v what="$what" '
+  awk -v hz="$hz" -v s="$seconds" -v what="$what" '
     FNR == 1 { if (NR == 1) t0 = $1; else t1 = $1; next }
     NR == FNR { n0[$1] += $2; next }
     { n1[$1] += $2; threads[$1]++ }
     END {
-      printf "idle, %s: %.0f ms CPU in %d s (%.3f %%)\n", what, (t1 - t0) * 1000 / hz, s, (t1 - t0) * 100 / hz / s
+      printf "%s: %.0f ms CPU in %d s (%.3f %%)\n", what, (t1 - t0) * 1000 / hz, s, (t1 - t0) * 100 / hz / s
       for (name in n1)
         printf "  %d thread(s) %-16s %6.2f wake-ups/s\n", threads[name], name, (n1[name] - n0[name]) / s
     }' "$before" "$after"
 }
 
+# --- line rate ------------------------------------------------------------------------------
+# The simulator streams at full line rate (60 frames/s) into COM200 opened through the port
+# dialog; the program's CPU time is read over LINE_SECONDS once the chart has filled a while.
+if [ "$line_seconds" -gt 0 ]; then
+  xsession_sim --fast --seed 11
+  xsession_program
+  main_window="$(wait_window 'Korvane 联机应用程序')"
+  open_sim_port "$main_window"
+  wait_window "Korvane 联机应用程序 - COM$com" >/dev/null
+  sleep 15
+  sample "$korvane" >"$work/line-a"
+  sleep "$line_seconds"
+  sample "$korvane" >"$work/line-b"
+  report_cpu "COM$com at line rate, window shown" "$line_seconds" "$work/line-a" "$work/line-b"
+  echo "  load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  kill "$korvane" "$sim"
+  wait "$korvane" "$sim" 2>/dev/null || true
+fi
+[ "$idle_seconds" -gt 0 ] || exit 0
+
+# --- idle -----------------------------------------------------------------------------------
 xsession_sim --quiet
 xsession_program
 
@@ -97,7 +115,7 @@ sleep 5
 sample "$korvane" >"$work/idle-0a"
 sleep "$idle_seconds"
 sample "$korvane" >"$work/idle-0b"
-report_idle "no port open" "$work/idle-0a" "$work/idle-0b"
+report_cpu "idle, no port open" "$idle_seconds" "$work/idle-0a" "$work/idle-0b"
 
 open_sim_port "$main_window"
 wait_window "Korvane 联机应用程序 - COM$com" >/dev/null
@@ -108,7 +126,7 @@ sleep 15
 sample "$korvane" >"$work/idle-1a"
 sleep "$idle_seconds"
 sample "$korvane" >"$work/idle-1b"
-report_idle "COM$com open, no data" "$work/idle-1a" "$work/idle-1b"
+report_cpu "idle, COM$com open, no data" "$idle_seconds" "$work/idle-1a" "$work/idle-1b"
 
 # The adapter vanishes (the simulator ends at once, its pseudo-terminal goes): the program
 # waits for it to come back, watching its folder.
@@ -119,4 +137,4 @@ sleep 5
 sample "$korvane" >"$work/idle-2a"
 sleep "$idle_seconds"
 sample "$korvane" >"$work/idle-2b"
-report_idle "COM$com vanished, waiting for it to come back" "$work/idle-2a" "$work/idle-2b"
+report_cpu "idle, COM$com vanished, waiting for it to come back" "$idle_seconds" "$work/idle-2a" "$work/idle-2b"

@@ -1,5 +1,7 @@
 #include "DataBox.h"
 
+#include "Pacing.h"
+
 #include "charger/KRVChannel.h"
 #include "resources/Texts.h"
 #include "settings/Constant.h"
@@ -127,6 +129,7 @@ TDataBoxModel::TDataBoxModel(TChannelRows &Rows, QObject *Parent) : QAbstractTab
 {
     FChangeTimer = new QTimer(this);
     FChangeTimer->setSingleShot(true);
+    FChangeTimer->setTimerType(Qt::PreciseTimer);
     connect(FChangeTimer, &QTimer::timeout, this, [this] { EmitChanged(); });
 }
 
@@ -139,7 +142,7 @@ void TDataBoxModel::RowChanged(int RowIndex)
     FLastChanged = std::max(FLastChanged, last);
     if (FChangeTimer->isActive())
         return;
-    const qint64 wait = FLastEmitted.isValid() ? 1000 / RepaintsPerSecond - FLastEmitted.elapsed() : 0;
+    const qint64 wait = PacedWait(FLastEmitted, 1000 / RepaintsPerSecond);
     if (wait > 0)
         FChangeTimer->start(int(wait));
     else
@@ -213,6 +216,15 @@ TDataBoxView::TDataBoxView(TChannelRows &Rows, QWidget *Parent) : QTreeView(Pare
     TBXpmChannelTitle = new QMenu(this);
     TBXpmiChannelName = TBXpmChannelTitle->addAction(QString());
     TBXpmChannelTitle->addSeparator();
+    TBXmmiClearChannelDesc = TBXpmChannelTitle->addAction(LoadStr(TTextId::ClearChannelDescCaption));
+    connect(TBXmmiClearChannelDesc, &QAction::triggered, this, [this] { TBXmmiClearChannelDescClick(); });
+}
+
+void TDataBoxView::MakeDescriptionEditor()
+{
+    // Made when first needed: its menu font is one the window shows nowhere else.
+    if (TBXpmiChannelDesc)
+        return;
     auto *descItem = new QWidgetAction(TBXpmChannelTitle);
     auto *descBox = new QWidget(TBXpmChannelTitle);
     auto *descLayout = new QHBoxLayout(descBox);
@@ -224,13 +236,11 @@ TDataBoxView::TDataBoxView(TChannelRows &Rows, QWidget *Parent) : QTreeView(Pare
     descLayout->addWidget(descCaption);
     descLayout->addWidget(TBXpmiChannelDesc);
     descItem->setDefaultWidget(descBox);
-    TBXpmChannelTitle->addAction(descItem);
-    TBXmmiClearChannelDesc = TBXpmChannelTitle->addAction(LoadStr(TTextId::ClearChannelDescCaption));
+    TBXpmChannelTitle->insertAction(TBXmmiClearChannelDesc, descItem);
     connect(TBXpmiChannelDesc, &QLineEdit::returnPressed, this, [this] {
         TBXpmiChannelDescAcceptText(TBXpmiChannelDesc->text());
         TBXpmChannelTitle->close();
     });
-    connect(TBXmmiClearChannelDesc, &QAction::triggered, this, [this] { TBXmmiClearChannelDescClick(); });
 }
 
 void TDataBoxView::ApplyTexts(const QIcon &ChannelIcon)
@@ -320,6 +330,7 @@ void TDataBoxView::vstChannelInfoMouseDown(QMouseEvent *Event, bool DoubleClick)
     const TChannelRow &row = FRows[static_cast<std::size_t>(index.row())];
     selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     TBXpmiChannelName->setText(FormatText(LoadStr(TTextId::ChannelNumber), {row.ChannelIndex + 1LL}));
+    MakeDescriptionEditor();
     TBXpmiChannelDesc->setText(row.Description);
     PopupRow = index.row();
     TBXpmChannelTitle->popup(viewport()->mapToGlobal(at));

@@ -78,6 +78,7 @@ public:
     TColorBoxDelegate *Delegate() const { return FDelegate; }
     QMenu *TBXpmChannelTitle = nullptr;
     QAction *TBXpmiChannelName = nullptr;
+    // Made when the popup first opens.
     QLineEdit *TBXpmiChannelDesc = nullptr;
     QAction *TBXmmiClearChannelDesc = nullptr;
     // The row the popup was opened for; -1 for none.
@@ -102,6 +103,7 @@ protected:
 private:
     void vstChannelInfoMouseDown(QMouseEvent *Event, bool DoubleClick);
     void SizeColumns();
+    void MakeDescriptionEditor();
 
     TChannelRows &FRows;
     TDataBoxModel *FModel = nullptr;

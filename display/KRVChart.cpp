@@ -1,6 +1,7 @@
 #include "KRVChart.h"
 
 #include "ChartTickers.h"
+#include "Pacing.h"
 
 #include <QScreen>
 #include <QTimer>
@@ -50,12 +51,17 @@ const QString BarsLayer = QStringLiteral("bars");
 
 TKRVChart::TKRVChart(QWidget *Parent) : QCustomPlot(Parent)
 {
+    // The plot queues a repaint of its own when made; the resize that comes before it is first
+    // shown draws it anyway, and a second drawing would come before the first paint.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     setBackground(Qt::white);
     setInteractions(QCP::Interactions());
     // Cached labels land a pixel off the directly drawn ones of a saved picture; the saved
     // chart is to look as shown.
     setPlottingHint(QCP::phCacheLabels, false);
     legend->setVisible(false);
+    // The legend is painted by the decorations: the chart's own, hidden, is not even laid out.
+    setAutoAddPlottableToLegend(false);
     axisRect()->setAutoMargins(QCP::msNone);
     axisRect()->setMargins(QMargins(LeftMargin, TopMargin, LeftMargin, BottomMargin));
     axisRect()->setBackground(Qt::white);
@@ -82,6 +88,9 @@ TKRVChart::TKRVChart(QWidget *Parent) : QCustomPlot(Parent)
     FBarsGroup->setSpacingType(QCPBarsGroup::stAbsolute);
     FBarsGroup->setSpacing(4);
 
+    // One paint buffer for all layers: nothing replots a layer on its own, and each buffer more
+    // is a chart-sized picture to clear and lay over the others at every repaint.
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     addLayer(BeforeDrawAxesLayer, layer(QStringLiteral("grid")), limAbove);
     addLayer(AfterDrawLayer, layer(QStringLiteral("overlay")), limAbove);
     // The opaque bars stand in front of the painted grid and behind the lines.
@@ -97,6 +106,7 @@ TKRVChart::TKRVChart(QWidget *Parent) : QCustomPlot(Parent)
     });
     FRepaintTimer = new QTimer(this);
     FRepaintTimer->setSingleShot(true);
+    FRepaintTimer->setTimerType(Qt::PreciseTimer);
     connect(FRepaintTimer, &QTimer::timeout, this, [this] { RepaintNow(); });
 }
 
@@ -109,7 +119,10 @@ void TKRVChart::QueueRepaintWithin(int Interval)
         return;
     const double rate = screen() ? screen()->refreshRate() : 60.0;
     const auto frame = static_cast<qint64>(std::clamp(1000.0 / std::max(rate, 1.0), 1.0, 100.0));
-    const qint64 wait = FLastRepaint.isValid() ? std::max<qint64>(frame, Interval) - FLastRepaint.elapsed() : 0;
+    // New data wait for the beat the other paced widgets keep; gestures for the screen refresh.
+    const qint64 wait = Interval >= frame        ? PacedWait(FLastRepaint, Interval)
+                        : FLastRepaint.isValid() ? frame - FLastRepaint.elapsed()
+                                                 : 0;
     // A repaint already waiting comes no later than this one would.
     if (FRepaintTimer->isActive() && FRepaintTimer->remainingTime() <= wait)
         return;

@@ -1,5 +1,7 @@
 #include "StatusPanels.h"
 
+#include "Pacing.h"
+
 #include "resources/Texts.h"
 
 #include <QHBoxLayout>
@@ -23,6 +25,7 @@ TStatusPanel::TStatusPanel(int Width, QWidget *Parent) : QWidget(Parent)
     layout->addWidget(FText, 1);
     setFixedWidth(Width);
     FShowTimer.setSingleShot(true);
+    FShowTimer.setTimerType(Qt::PreciseTimer);
     connect(&FShowTimer, &QTimer::timeout, this, [this] { ShowNow(); });
 }
 
@@ -49,7 +52,7 @@ void TStatusPanel::Schedule()
 {
     if (FShowTimer.isActive())
         return;
-    const qint64 wait = FLastShown.isValid() ? 1000 / ShowsPerSecond - FLastShown.elapsed() : 0;
+    const qint64 wait = PacedWait(FLastShown, 1000 / ShowsPerSecond);
     if (wait > 0)
         FShowTimer.start(int(wait));
     else

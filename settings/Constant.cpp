@@ -1,5 +1,6 @@
 #include "Constant.h"
 
+#include "SvgIcon.h"
 #include "TextFormat.h"
 #include "resources/Texts.h"
 #include "resources/Version.h"
@@ -182,7 +183,7 @@ QIcon LoadAppIcon(int Index)
     const QString path = QStringLiteral(":/icons/%1.svg").arg(Index);
     if (!QFile::exists(path))
         return {};
-    return QIcon(path);
+    return MakeSvgIcon(path);
 }
 
 std::unique_ptr<QImage> LoadResourceJpeg(int Id) { return DecodeJpeg(ReadDataResource(Id)); }

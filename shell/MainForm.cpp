@@ -12,6 +12,7 @@
 #include "display/ChartPages.h"
 #include "display/DataBox.h"
 #include "display/KRVChart.h"
+#include "display/PacedScrollBar.h"
 #include "display/SampleFeeder.h"
 #include "display/StatusPanels.h"
 #include "recordings/Recorder.h"
@@ -79,7 +80,7 @@ void TfrmMain::CreateDesign()
     tsTabPage->setStyleSheet(QStringLiteral("QTabBar::tab { background: palette(button); padding: 2px 10px; }"
                                             // White whatever the palette, so its text is dark.
                                             "QTabBar::tab:selected { background: white; color: black; }"));
-    scrlbrChart = new QScrollBar(Qt::Horizontal, ChartBottomBar);
+    scrlbrChart = new TPacedScrollBar(Qt::Horizontal, ChartBottomBar);
     scrlbrChart->setFocusPolicy(Qt::NoFocus);
     ChartBottomBar->addWidget(tsTabPage);
     ChartBottomBar->addWidget(scrlbrChart);

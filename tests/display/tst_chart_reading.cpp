@@ -4,6 +4,7 @@
 #include "display/ChartGestures.h"
 #include "display/ChartReadout.h"
 #include "display/ChartTickers.h"
+#include "display/Pacing.h"
 #include "settings/ChartSettings.h"
 #include "shell/AppModule.h"
 #include "tests/shell/MainFixture.h"
@@ -16,6 +17,28 @@
 #include <QTemporaryDir>
 
 namespace {
+
+// Counts the paint events of a scroll bar and keeps the value the last one showed.
+class TBarPaints : public QObject
+{
+public:
+    explicit TBarPaints(QScrollBar *Bar) : FBar(Bar) { Bar->installEventFilter(this); }
+    int Count = 0;
+    int ShownValue = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint) {
+            ++Count;
+            ShownValue = FBar->value();
+        }
+        return false;
+    }
+
+private:
+    QScrollBar *FBar;
+};
 
 struct TShownChart : TMainFixture {
     // A shown window with Steps steps of four charging channels: channel c at step s reads
@@ -250,6 +273,28 @@ private slots:
         QCOMPARE(Differing(saved, clean), 0);
     }
 
+    void PacedRepaintsKeepOneBeat_data()
+    {
+        QTest::addColumn<qint64>("Now");
+        QTest::addColumn<qint64>("LastShown");
+        QTest::addColumn<qint64>("Wait");
+        QTest::newRow("after a quiet spell at once") << qint64(1250) << qint64(1100) << qint64(0);
+        QTest::newRow("a tenth of a second after the last, at once") << qint64(1200) << qint64(1100) << qint64(0);
+        QTest::newRow("shown on a tick: the next tick") << qint64(1010) << qint64(1000) << qint64(90);
+        QTest::newRow("shown just after a tick: the next tick all the same")
+            << qint64(1030) << qint64(1012) << qint64(70);
+        QTest::newRow("shown late in a tick's tenth: the tick after") << qint64(1040) << qint64(1030) << qint64(160);
+        QTest::newRow("never before the last plus three quarters") << qint64(1080) << qint64(1020) << qint64(20);
+    }
+
+    void PacedRepaintsKeepOneBeat()
+    {
+        QFETCH(qint64, Now);
+        QFETCH(qint64, LastShown);
+        QFETCH(qint64, Wait);
+        QCOMPARE(PacedWait(Now, LastShown, 100), Wait);
+    }
+
     void RepaintsWaitForAShownWindowAndTheScreenRefresh()
     {
         TMainFixture f;
@@ -266,22 +311,32 @@ private slots:
         ShowActive(*f.Form);
         QTRY_VERIFY(!f.Form->Chart->RepaintDue());
         QCOMPARE(f.Form->Chart->TimeAxis()->range(), QCPRange(1, 150));
-        // At line rate, at most one repaint per screen refresh.
+        // At line rate, at most one repaint per screen refresh; the scroll bar, moving with every
+        // step, always holds the newest position but repaints no more often than the chart.
         replots.clear();
+        QScrollBar *bar = f.Form->scrlbrChart;
+        const TBarPaints barPaints(bar);
         QElapsedTimer clock;
         clock.start();
         for (int s = 0; s < 200; ++s) {
             f.FeedStep(1300, 300, 1, 10);
             QCoreApplication::processEvents();
+            QCOMPARE(bar->value(), f.Form->Pages->Scroll().Position());
         }
+        const int barPaintsInLoop = barPaints.Count;
         // New data repaint at most ten times a second, and never more than the screen refreshes.
         const double frames = double(clock.elapsed()) *
                               std::min<double>(f.Form->screen()->refreshRate(), TKRVChart::DataRepaintsPerSecond) /
                               1000.0;
         QVERIFY2(replots.count() <= frames + 2,
                  qPrintable(QStringLiteral("%1 in %2").arg(replots.count()).arg(frames)));
-        QVERIFY(replots.count() >= 1);
+        QVERIFY2(barPaintsInLoop <= frames + 2,
+                 qPrintable(QStringLiteral("%1 in %2").arg(barPaintsInLoop).arg(frames)));
+        QCOMPARE(bar->value(), 100);
+        // The last steps are drawn at the latest a tenth of a second after them.
         QTRY_VERIFY(!f.Form->Chart->RepaintDue());
+        QVERIFY(replots.count() >= 1);
+        QTRY_COMPARE(barPaints.ShownValue, 100);
         // Minimised, nothing is painted either.
         f.Form->showMinimized();
         QTRY_VERIFY(f.Form->isMinimized());

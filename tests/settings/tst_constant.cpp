@@ -4,16 +4,19 @@
 #include "resources/Texts.h"
 #include "resources/Version.h"
 #include "settings/Constant.h"
+#include "settings/SvgIcon.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResource>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtEndian>
@@ -26,6 +29,20 @@
 #include <vector>
 
 namespace {
+
+QImage RenderSvg(const QString &Path, int Size)
+{
+    QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QSvgRenderer(Path).render(&painter);
+    return image;
+}
+
+QImage IconImage(const QIcon &Icon, int Size, QIcon::Mode Mode = QIcon::Normal)
+{
+    return Icon.pixmap(QSize(Size, Size), Mode).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 QString Fill(TTextId Id, auto... Args) { return QString::asprintf(LoadStr(Id).toUtf8().constData(), Args...); }
 
@@ -368,7 +385,30 @@ void TConstantTest::programPicturesAndIconsLoad()
         ++icons;
         const QIcon icon = LoadAppIcon(index);
         QVERIFY2(!icon.isNull() && !icon.pixmap(16, 16).isNull(), qPrintable(QString::number(index)));
+        // Each size drawn from the file as it draws, the greyed one asked first so that a kept
+        // picture of one mode can never stand for another, and the same again when asked again.
+        const QString path = QStringLiteral(":/icons/%1.svg").arg(index);
+        for (const int size : {16, 32, 128}) {
+            const QImage disabled = IconImage(icon, size, QIcon::Disabled);
+            const QImage normal = IconImage(icon, size);
+            QCOMPARE(normal, RenderSvg(path, size));
+            QVERIFY(disabled != normal);
+            QCOMPARE(IconImage(icon, size), normal);
+            QCOMPARE(IconImage(icon, size, QIcon::Disabled), disabled);
+            QImage painted(size, size, QImage::Format_ARGB32_Premultiplied);
+            painted.fill(Qt::transparent);
+            QPainter painter(&painted);
+            icon.paint(&painter, painted.rect());
+            painter.end();
+            QCOMPARE(painted, normal);
+        }
     }
+    // A file that is no SVG draws nothing.
+    QTemporaryDir dir;
+    QFile broken(dir.filePath("broken.svg"));
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("<svg") > 0);
+    broken.close();
+    QVERIFY(MakeSvgIcon(broken.fileName()).pixmap(16, 16).isNull());
     if (!QFile::exists(QStringLiteral(":/data/0")) || icons == 0)
         QSKIP("the program's artwork is not compiled in");
 

@@ -1,0 +1,10 @@
+#pragma once
+// The program's SVG icons. An icon reads its file only when first drawn, once, and keeps each
+// size and mode it drew; icons that nothing shows cost nothing. GUI thread only.
+#include <QIcon>
+#include <QString>
+
+// An icon drawn from the SVG file at Path (a resource path or a file name); pictures of other
+// modes than Normal are made from the Normal one by the application's style, as Qt's own
+// SVG icons are.
+QIcon MakeSvgIcon(const QString &Path);
