@@ -98,7 +98,10 @@ TKRVChart::TKRVChart(QWidget *Parent) : QCustomPlot(Parent)
     FBeforeDrawAxesHook = new TChartHook(this, BeforeDrawAxesLayer, OnBeforeDrawAxes);
     FAfterDrawHook = new TChartHook(this, AfterDrawLayer, OnAfterDraw);
 
-    connect(this, &QCustomPlot::beforeReplot, this, [this] { FitTimeAxis(); });
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        FitTimeAxis();
+        FitValueTicks();
+    });
     // Any repaint, queued or asked for, is the one that was due.
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         FRepaintDue = false;
@@ -277,6 +280,15 @@ void TKRVChart::FitTimeAxis()
     if (all.size() <= 0)
         all = QCPRange(all.lower - 1, all.upper + 1);
     xAxis->setRange(all);
+}
+
+void TKRVChart::FitValueTicks()
+{
+    constexpr int MostTicks = 5; // the ticker's own choice, on a plot of ordinary height
+    for (TCustomAxis &custom : CustomAxes) {
+        const int label = std::max(1, QFontMetrics(custom.Axis->tickLabelFont()).height());
+        custom.Axis->ticker()->setTickCount(std::clamp(axisRect()->height() / (2 * label), 2, MostTicks));
+    }
 }
 
 QString TKRVChart::TimeLabelAt(double Key) const

@@ -114,6 +114,9 @@ private:
     void QueueRepaintWithin(int Interval);
     void RepaintNow();
     void FitTimeAxis();
+    // Value labels at least twice their height apart: a short plot (a large scale factor, a
+    // small screen, notices above it) gets fewer of them rather than labels over each other.
+    void FitValueTicks();
     // The line whose working times label the window: the first shown one with a point in it,
     // else the first one with a point in it.
     const TChartSeries *TimeLabelSeries(const QCPRange &Window) const;

@@ -104,6 +104,28 @@ private slots:
         QCOMPARE(margins.left(), std::max(60, ValueLabelRoom(own.Axis)));
     }
 
+    // A plot only a few labels high, as the notice bar and a large scale factor leave it: the
+    // labels of every value axis stay apart.
+    void valueLabelsStayApartOnAShortPlot()
+    {
+        TKRVChart *chart = ShowPage(0);
+        chart->setMaximumHeight(chart->height() - chart->PlotRect().height() + 80);
+        QTRY_VERIFY(chart->PlotRect().height() <= 80);
+        for (int page = 0; page <= 3; ++page) {
+            ShowPage(page);
+            for (const TCustomAxis &custom : chart->CustomAxes) {
+                const QVector<double> ticks = custom.Axis->tickVector();
+                const int label = QFontMetrics(custom.Axis->tickLabelFont()).height();
+                for (qsizetype i = 1; i < ticks.size(); ++i)
+                    QVERIFY2(std::abs(custom.Axis->coordToPixel(ticks[i]) - custom.Axis->coordToPixel(ticks[i - 1])) >=
+                                 label,
+                             qPrintable(custom.Caption));
+            }
+        }
+        chart->setMaximumHeight(QWIDGETSIZE_MAX);
+        QTRY_VERIFY(chart->PlotRect().height() > 80);
+    }
+
     void capacityLabelsInsideThePlotAreNotStruckThrough()
     {
         TKRVChart *chart = ShowPage(0);
