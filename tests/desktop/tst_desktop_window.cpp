@@ -320,25 +320,23 @@ private slots:
         const QRect panels = OnScreen(form.statusBar(), form.statusBar()->rect());
         const QImage before = ScreenShot(panels);
         QVERIFY(MarkedPixels(before) > 20);
+        const auto hoverLeavesThePanels = [&](const QWidget *Widget, const QRect &Rect) {
+            MoveMouse(OnScreen(Widget, Rect).center());
+            QTest::qWait(150);
+            return ScreenShot(panels) == before;
+        };
         for (QToolBar *bar : {form.tbxtlbrFile, form.tbxtlbrView})
-            for (QToolButton *button : bar->findChildren<QToolButton *>()) {
-                if (!button->isVisible() || button->defaultAction() == nullptr)
-                    continue;
-                MoveMouse(OnScreen(button, button->rect()).center());
-                QTest::qWait(150);
-                QCOMPARE(ScreenShot(panels), before);
-            }
+            for (QToolButton *button : bar->findChildren<QToolButton *>())
+                if (button->isVisible() && button->defaultAction() != nullptr)
+                    QVERIFY2(hoverLeavesThePanels(button, button->rect()), qPrintable(button->toolTip()));
         const QRect file = form.menuBar()->actionGeometry(form.mnuFile->menuAction());
         Click(OnScreen(form.menuBar(), file).center(), 1);
         QTRY_VERIFY(form.mnuFile->isVisible());
         QTest::qWait(200);
-        for (QAction *action : form.mnuFile->actions().mid(0, 5)) {
-            if (action->isSeparator())
-                continue;
-            MoveMouse(OnScreen(form.mnuFile, form.mnuFile->actionGeometry(action)).center());
-            QTest::qWait(150);
-            QCOMPARE(ScreenShot(panels), before);
-        }
+        for (QAction *action : form.mnuFile->actions().mid(0, 5))
+            if (!action->isSeparator())
+                QVERIFY2(hoverLeavesThePanels(form.mnuFile, form.mnuFile->actionGeometry(action)),
+                         qPrintable(action->text()));
         XDo({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY(!form.mnuFile->isVisible());
     }

@@ -4,6 +4,7 @@
 #include "recordings/FullCsv.h"
 #include "recordings/Recorder.h"
 #include "recordings/RecordingStore.h"
+#include "recordings/Sqlite.h"
 #include "tests/support/RecordingFiles.h"
 
 #include <QBuffer>
@@ -114,10 +115,9 @@ private slots:
     void crashLosesAtMostTheLastCommit();
     void damagedFiles_data();
     void damagedFiles();
-    void damageFoundWhileRecording_data();
-    void damageFoundWhileRecording();
     void diskFullIsOneFailure();
-    void lockHeldIsAPause();
+    void troubleWhileRecording_data();
+    void troubleWhileRecording();
     void clockSetWhileRecording_data();
     void clockSetWhileRecording();
     void deletingGivesRoomBack_data();
@@ -255,10 +255,10 @@ void TRecordingsTest::damagedFiles_data()
     QTest::addColumn<int>("problem");
     // Who moves the file aside: the opening, the recorder's check of every page, or nobody.
     QTest::addColumn<QString>("mover");
-    const int renewed = int(TStoreStatus::ssRenewed);
-    const int ready = int(TStoreStatus::ssReady);
-    const int unavailable = int(TStoreStatus::ssUnavailable);
-    const int damaged = int(TStoreProblem::spDamaged);
+    const int renewed = int(TStoreStatus::ssRenewed), ready = int(TStoreStatus::ssReady);
+    const int unavailable = int(TStoreStatus::ssUnavailable), damaged = int(TStoreProblem::spDamaged);
+    const int foreign = int(TStoreProblem::spForeign), notAFile = int(TStoreProblem::spNotAFile);
+    const int otherOwner = int(TStoreProblem::spOtherOwner), readOnlyFolder = int(TStoreProblem::spReadOnlyFolder);
     QTest::newRow("truncated to half is moved aside") << "truncated" << renewed << damaged << "opening";
     QTest::newRow("garbage is moved aside") << "garbage" << renewed << damaged << "opening";
     QTest::newRow("a header and garbage is moved aside") << "header" << renewed << damaged << "opening";
@@ -268,26 +268,21 @@ void TRecordingsTest::damagedFiles_data()
     QTest::newRow("truncated beside a valid log") << "truncated with log" << ready << 0 << "check";
     QTest::newRow("a garbage log beside a truncated file")
         << "truncated garbage log" << renewed << damaged << "opening";
-    QTest::newRow("another program's database is moved aside")
-        << "foreign" << renewed << int(TStoreProblem::spForeign) << "opening";
-    QTest::newRow("another program's open database keeps its log")
-        << "foreign open" << renewed << int(TStoreProblem::spForeign) << "opening";
+    QTest::newRow("another program's database is moved aside") << "foreign" << renewed << foreign << "opening";
+    QTest::newRow("another program's open database keeps its log") << "foreign open" << renewed << foreign << "opening";
     QTest::newRow("a log without its database is moved aside")
         << "stray log" << renewed << int(TStoreProblem::spStrayLog) << "opening";
     QTest::newRow("an empty file becomes the store") << "empty" << ready << 0 << "";
     QTest::newRow("a newer version is read only")
         << "newer" << int(TStoreStatus::ssReadOnly) << int(TStoreProblem::spNewer) << "";
-    QTest::newRow("a folder in its place") << "folder" << unavailable << int(TStoreProblem::spNotAFile) << "";
-    QTest::newRow("a folder in the index's place")
-        << "index folder" << unavailable << int(TStoreProblem::spNotAFile) << "";
+    QTest::newRow("a folder in its place") << "folder" << unavailable << notAFile << "";
+    QTest::newRow("a folder in the index's place") << "index folder" << unavailable << notAFile << "";
     QTest::newRow("a read-only file") << "read-only file" << unavailable << int(TStoreProblem::spReadOnlyFile) << "";
-    QTest::newRow("another user's file") << "other's file" << unavailable << int(TStoreProblem::spOtherOwner) << "";
-    QTest::newRow("a link to another user's file")
-        << "link to other's file" << unavailable << int(TStoreProblem::spOtherOwner) << "";
-    QTest::newRow("a read-only folder") << "read-only folder" << unavailable << int(TStoreProblem::spReadOnlyFolder)
-                                        << "";
+    QTest::newRow("another user's file") << "other's file" << unavailable << otherOwner << "";
+    QTest::newRow("a link to another user's file") << "link to other's file" << unavailable << otherOwner << "";
+    QTest::newRow("a read-only folder") << "read-only folder" << unavailable << readOnlyFolder << "";
     QTest::newRow("a read-only folder without the file")
-        << "read-only empty folder" << unavailable << int(TStoreProblem::spReadOnlyFolder) << "";
+        << "read-only empty folder" << unavailable << readOnlyFolder << "";
 }
 
 void TRecordingsTest::damagedFiles()
@@ -305,20 +300,10 @@ void TRecordingsTest::damagedFiles()
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::setPermissions(target + QLatin1String(suffix), QFileDevice::Permissions(0x6666));
     };
-    auto garbage = [](const QString &Path, bool Header) {
-        QFile file(Path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QByteArray bytes(8192, '\0');
-        for (int i = 0; i < bytes.size(); ++i)
-            bytes[i] = char((i * 7919) >> 3);
-        if (Header)
-            bytes.replace(0, 16, QByteArray("SQLite format 3\0", 16));
-        file.write(bytes);
-    };
-    sqlite3 *other = nullptr; // another program's connection, open while the child looks
+    // Another program's connection, open while the child looks; it lets go without touching the files.
+    TSqlDatabase other;
     auto holdOpen = [&] {
-        sqlite3_open(path.toUtf8().constData(), &other);
-        sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        return other.Open(path, false) == 0 && other.Exec("SELECT count(*) FROM sqlite_master") == 0;
     };
     if (kind.startsWith(QLatin1String("truncated")) || kind.startsWith(QLatin1String("page")) ||
         kind == QLatin1String("newer") || kind.contains(QLatin1String("file")) || kind == QLatin1String("stray log") ||
@@ -331,10 +316,10 @@ void TRecordingsTest::damagedFiles()
         if (kind == QLatin1String("truncated") || kind == QLatin1String("truncated garbage log")) {
             QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
             if (kind.endsWith(QLatin1String("log")))
-                garbage(wal, false);
+                QVERIFY(WriteGarbage(wal));
         } else if (kind == QLatin1String("truncated with log")) {
             // The second recording is in the log only; the pages cut off are in neither.
-            holdOpen();
+            QVERIFY(holdOpen());
             WriteRecording(path, 4, 300, true);
             QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
         } else if (kind.startsWith(QLatin1String("page"))) {
@@ -345,7 +330,7 @@ void TRecordingsTest::damagedFiles()
         } else if (kind == QLatin1String("newer")) {
             Execute(path, "PRAGMA user_version = 99");
         } else if (kind == QLatin1String("stray log")) {
-            holdOpen();
+            QVERIFY(holdOpen());
             WriteRecording(path, 4, 30, true);
             QVERIFY(FileDigest(wal).size() > 0 && QFile::remove(path));
         }
@@ -359,19 +344,15 @@ void TRecordingsTest::damagedFiles()
             QVERIFY(QFile::link(target, path) || !kind.startsWith(QLatin1String("link")));
         }
     } else if (kind == QLatin1String("garbage") || kind == QLatin1String("header")) {
-        garbage(path, kind == QLatin1String("header"));
+        QVERIFY(WriteGarbage(path, kind == QLatin1String("header")));
         writable();
     } else if (kind.startsWith(QLatin1String("foreign"))) {
-        sqlite3_open(path.toUtf8().constData(), &other);
-        QCOMPARE(sqlite3_exec(other, "CREATE TABLE addresses (name TEXT); INSERT INTO addresses VALUES ('x')", nullptr,
-                              nullptr, nullptr),
-                 SQLITE_OK);
+        QCOMPARE(other.Open(path, false), SQLITE_OK);
+        QCOMPARE(other.Exec("CREATE TABLE addresses (name TEXT); INSERT INTO addresses VALUES ('x')"), SQLITE_OK);
         if (kind == QLatin1String("foreign open"))
-            QCOMPARE(sqlite3_exec(other, "PRAGMA journal_mode = WAL; INSERT INTO addresses VALUES ('y')", nullptr,
-                                  nullptr, nullptr),
-                     SQLITE_OK);
+            QCOMPARE(other.Exec("PRAGMA journal_mode = WAL; INSERT INTO addresses VALUES ('y')"), SQLITE_OK);
         else
-            sqlite3_close(std::exchange(other, nullptr));
+            other.Close();
         writable();
     } else if (kind == QLatin1String("empty")) {
         QFile file(path);
@@ -387,9 +368,8 @@ void TRecordingsTest::damagedFiles()
         GiveToChild(folder->path());
         QFile::setPermissions(folder->path(), QFileDevice::Permissions(0x5555));
     }
-    const QStringList suffixes = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
     std::map<QString, QByteArray> before;
-    for (const QString &suffix : suffixes)
+    for (const char *suffix : {"", "-wal", "-shm"})
         if (QFileInfo::exists(path + suffix))
             before[suffix] = FileDigest(path + suffix);
 
@@ -398,11 +378,7 @@ void TRecordingsTest::damagedFiles()
     child.start(ChildProgram(), {QStringLiteral("open"), path});
     QVERIFY(child.waitForFinished());
     QFile::setPermissions(folder->path(), QFileDevice::Permissions(0x7777));
-    if (other) {
-        // The other program lets go without touching the files.
-        sqlite3_db_config(other, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_close(other);
-    }
+    other.Close();
     const QByteArray output = child.readAllStandardOutput();
     const QList<QByteArray> said = output.split('\n');
     QCOMPARE(said.value(0), QByteArray("status=") + QByteArray::number(status));
@@ -445,68 +421,6 @@ void TRecordingsTest::damagedFiles()
     }
 }
 
-void TRecordingsTest::damageFoundWhileRecording_data()
-{
-    QTest::addColumn<bool>("beforeStart");
-    QTest::newRow("a middle frame page, found by the check at the start") << true;
-    QTest::newRow("the frame table's first page, found by the next write") << false;
-}
-
-void TRecordingsTest::damageFoundWhileRecording()
-{
-    QFETCH(bool, beforeStart);
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
-    TRecordingStore store;
-    QVERIFY(store.Open(path).CanRecord());
-    WriteRecording(path, 1, 3000, true);
-    auto damage = [&] {
-        QCOMPARE(AskDatabase(path, "PRAGMA wal_checkpoint(TRUNCATE)"), 0);
-        const int page = beforeStart ? (FramePage(path, false) + FramePage(path, true)) / 2 : FramePage(path, false);
-        QVERIFY(DamagePage(path, page, 0, 64));
-    };
-    if (beforeStart)
-        damage();
-    const QByteArray damagedBefore = FileDigest(path);
-
-    // Commits only when asked, so that the damage lands between two of them.
-    std::int64_t now = 0;
-    TRecorder recorder(path, nullptr, {60'000, 2000, [&now] { return now; }});
-    std::vector<TWriteFailure> failures;
-    recorder.OnWriteFailure = [&failures](const TWriteFailure &Failure) { failures.push_back(Failure); };
-    recorder.Begin({1'750'000'000'000, 2, QStringLiteral("/dev/ttyUSB1"), 1, {}});
-    for (std::uint32_t i = 0; i < 400; ++i) {
-        now = 250 * i;
-        recorder.Push(MadeFrame(2, i, 0));
-        if (i == 200) {
-            recorder.Flush();
-            if (!beforeStart)
-                damage();
-        }
-    }
-    recorder.End();
-    recorder.Flush();
-    QTRY_COMPARE(failures.size(), std::size_t(1));
-    QCOMPARE(failures[0].Kind, TWriteFailureKind::wfDamaged);
-    const QString moved = failures[0].MovedAsideTo;
-    QVERIFY(moved.startsWith(path + QStringLiteral(".damaged-")));
-    if (beforeStart)
-        QCOMPARE(FileDigest(moved), damagedBefore);
-    QVERIFY(IntegrityCheck(moved) != QStringLiteral("ok"));
-
-    // The recording in progress is whole in the new file, and nothing else is there.
-    const std::vector<TRecordingInfo> list = store.List();
-    QCOMPARE(list.size(), std::size_t(1));
-    QVERIFY(list[0].EndedCleanly);
-    const std::optional<TStoredRecording> stored = store.Load(list[0].Id);
-    QVERIFY(stored);
-    QCOMPARE(stored->Frames.size(), std::size_t(400));
-    for (std::uint32_t i = 0; i < 400; ++i)
-        QVERIFY2(stored->Frames[i] == MadeFrame(2, i, 1'750'000'000'000 + 250 * i), qPrintable(QString::number(i)));
-    QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
-    QCOMPARE(failures.size(), std::size_t(1));
-}
-
 void TRecordingsTest::diskFullIsOneFailure()
 {
     auto folder = SharedFolder();
@@ -536,46 +450,90 @@ void TRecordingsTest::diskFullIsOneFailure()
     QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
 }
 
-void TRecordingsTest::lockHeldIsAPause()
+void TRecordingsTest::troubleWhileRecording_data()
 {
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("a middle frame page damaged, found by the check at the start") << "damaged before";
+    QTest::newRow("the frame table's first page damaged, found by the next write") << "damaged";
+    QTest::newRow("another program's lock, held for five busy time-outs: a pause") << "locked";
+}
+
+// Said once, and the recording in progress is written whole all the same: into a new file when
+// the old one is found damaged, once the other program lets go when it holds the lock.
+void TRecordingsTest::troubleWhileRecording()
+{
+    QFETCH(QString, trouble);
+    const bool locked = trouble == QLatin1String("locked"), beforeStart = trouble.endsWith(QLatin1String("before"));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
     TRecordingStore store;
     QVERIFY(store.Open(path).CanRecord());
-    TRecorder recorder(path, nullptr, {20, 200});
+    auto damage = [&] {
+        QCOMPARE(AskDatabase(path, "PRAGMA wal_checkpoint(TRUNCATE)"), 0);
+        const int page = beforeStart ? (FramePage(path, false) + FramePage(path, true)) / 2 : FramePage(path, false);
+        QVERIFY(DamagePage(path, page, 0, 64));
+    };
+    if (!locked)
+        WriteRecording(path, 1, 3000, true);
+    if (beforeStart)
+        damage();
+    const QByteArray damagedBefore = FileDigest(path);
+
+    // Frame i comes 250 ms after frame i - 1. Damage is met between two commits, when asked for
+    // one; a lock by the commits that follow each other meanwhile.
+    std::int64_t now = 0;
+    TRecorder recorder(path, nullptr, {locked ? 20 : 60'000, locked ? 200 : 2000, [&now] { return now; }});
     std::vector<TWriteFailure> failures;
     recorder.OnWriteFailure = [&failures](const TWriteFailure &Failure) { failures.push_back(Failure); };
-    recorder.Begin({1, 1, QStringLiteral("/dev/ttyS0"), 1, {}});
-    sqlite3 *other = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &other);
-    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-
-    // Held for five busy time-outs while frames keep coming: said once, nothing given up.
-    std::uint32_t pushed = 0;
-    QElapsedTimer held;
-    held.start();
-    while (held.elapsed() < 1000) {
-        recorder.Push(MadeFrame(1, pushed++, 0));
-        QTest::qWait(5);
+    constexpr std::int64_t StartMs = 1'750'000'000'000;
+    recorder.Begin({StartMs, 2, QStringLiteral("/dev/ttyUSB1"), 1, {}});
+    std::vector<TRecordedFrame> pushed;
+    auto push = [&] {
+        now = 250 * std::int64_t(pushed.size());
+        pushed.push_back(MadeFrame(2, std::uint32_t(pushed.size()), StartMs + now));
+        recorder.Push(pushed.back());
+    };
+    if (locked) {
+        TSqlDatabase other;
+        QCOMPARE(other.Open(path, false), SQLITE_OK);
+        QCOMPARE(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < 1000) {
+            push();
+            QTest::qWait(5);
+        }
+        QTRY_COMPARE(failures.size(), std::size_t(1));
+        QVERIFY(!recorder.Failed()); // nothing given up
+        recorder.Flush();            // returns while paused
+        QVERIFY(store.List().empty());
+        other.Exec("COMMIT");
     }
-    QTRY_COMPARE(failures.size(), std::size_t(1));
-    QCOMPARE(failures[0].Kind, TWriteFailureKind::wfLocked);
-    QVERIFY(!recorder.Failed());
-    recorder.Flush(); // returns while paused
-    QVERIFY(store.List().empty());
-
-    // Once the other program lets go, every frame is written, and nothing more is said.
-    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-    for (int i = 0; i < 20; ++i)
-        recorder.Push(MadeFrame(1, pushed++, 0));
+    for (int i = 0; i < (locked ? 20 : 400); ++i) {
+        push();
+        if (!locked && i == 200) {
+            recorder.Flush();
+            if (!beforeStart)
+                damage();
+        }
+    }
     recorder.End();
+    recorder.Flush();
+    QTRY_COMPARE(failures.size(), std::size_t(1));
     QTRY_VERIFY_WITH_TIMEOUT(store.List().size() == 1 && store.List()[0].EndedCleanly, 10'000);
+    QCOMPARE(failures[0].Kind, locked ? TWriteFailureKind::wfLocked : TWriteFailureKind::wfDamaged);
+    if (!locked) {
+        const QString moved = failures[0].MovedAsideTo;
+        QVERIFY(moved.startsWith(path + QStringLiteral(".damaged-")));
+        if (beforeStart)
+            QCOMPARE(FileDigest(moved), damagedBefore);
+        QVERIFY(IntegrityCheck(moved) != QStringLiteral("ok"));
+    }
     const std::optional<TStoredRecording> stored = store.Load(store.List()[0].Id);
     QVERIFY(stored);
-    QCOMPARE(stored->Frames.size(), std::size_t(pushed));
-    for (std::uint32_t i = 0; i < pushed; ++i)
-        QVERIFY(SameFrame(stored->Frames[i], MadeFrame(1, i, 0)));
+    QCOMPARE(stored->Frames.size(), pushed.size());
+    QVERIFY(stored->Frames == pushed);
+    QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
     QCOMPARE(failures.size(), std::size_t(1));
 }
 

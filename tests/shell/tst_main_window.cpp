@@ -344,21 +344,18 @@ private slots:
         QTRY_VERIFY(form.Notices->isVisible());
         QVERIFY(form.Notices->geometry().bottom() < form.Chart->geometry().top());
 
-        // Other notices stay when one goes.
-        if (Dismiss == QLatin1String("close")) {
-            QLabel *second = nullptr;
-            for (QLabel *label : form.Notices->findChildren<QLabel *>())
-                if (label->text() == QLatin1String("second"))
-                    second = label;
-            QVERIFY(second);
-            QTest::mouseClick(second->parentWidget()->findChild<QToolButton *>(), Qt::LeftButton);
-            QCOMPARE(acted, 0);
-        } else {
-            QPushButton *action = form.Notices->findChild<QPushButton *>();
-            QVERIFY(action);
-            QTest::mouseClick(action, Qt::LeftButton);
-            QCOMPARE(acted, 1);
-        }
+        // Other notices stay when one goes, by its close button or by its action, which acts.
+        QWidget *second = nullptr;
+        for (QLabel *label : form.Notices->findChildren<QLabel *>())
+            if (label->text() == QLatin1String("second"))
+                second = label->parentWidget();
+        QVERIFY(second);
+        const bool close = Dismiss == QLatin1String("close");
+        QAbstractButton *button = close ? static_cast<QAbstractButton *>(second->findChild<QToolButton *>())
+                                        : second->findChild<QPushButton *>();
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(acted, close ? 0 : 1);
         QCOMPARE(form.Notices->Texts(), QStringList{QStringLiteral("first again")});
         QVERIFY(form.Notices->isVisible());
         form.Notices->Dismiss(QStringLiteral("a"));

@@ -87,21 +87,13 @@ QStringList PointsOf(TMainFixture &F)
 }
 
 // A recording as a copy of the program that was killed leaves it: committed, never ended,
-// held by nobody; with no frames, killed before its first. Its id.
+// held by nobody; with no frames, killed before its first (the recorder keeps no such row). Its id.
 std::int64_t LeaveUnfinished(std::uint16_t Com, int Frames, std::int64_t StartedMs)
 {
     const QString path = TfrmMain::RecordingsPath();
     TRecordingStore().Open(path);
-    TSqlDatabase db;
-    if (Frames == 0) {
-        const QString insert =
-            QStringLiteral("INSERT INTO recording (started_ms, com_number, device) VALUES (%1, %2, '')");
-        return db.Open(path, false) == 0 && db.Exec(insert.arg(StartedMs).arg(Com).toUtf8()) == 0
-                   ? db.QueryInt("SELECT max(id) FROM recording", 0)
-                   : 0;
-    }
     std::int64_t id = 0;
-    {
+    if (Frames > 0) {
         TRecorder recorder(path);
         recorder.Begin({StartedMs, Com, QString(), 1, {}});
         for (int i = 0; i < Frames; ++i)
@@ -109,26 +101,19 @@ std::int64_t LeaveUnfinished(std::uint16_t Com, int Frames, std::int64_t Started
         recorder.Flush();
         id = recorder.CurrentId();
     }
-    return db.Open(path, false) == 0 &&
-                   db.Exec("UPDATE recording SET ended = 0 WHERE id = " + QByteArray::number(id)) == 0
-               ? id
-               : 0;
+    const QString insert = QStringLiteral("INSERT INTO recording (started_ms, com_number, device) VALUES (%1, %2, '')");
+    const QByteArray change = id != 0 ? "UPDATE recording SET ended = 0 WHERE id = " + QByteArray::number(id)
+                                      : insert.arg(StartedMs).arg(Com).toUtf8();
+    TSqlDatabase db;
+    if (db.Open(path, false) != 0 || db.Exec(change) != 0)
+        return 0;
+    return id != 0 ? id : db.QueryInt("SELECT max(id) FROM recording", 0);
 }
 
 bool EndedCleanly(std::int64_t Id)
 {
     const std::optional<TStoredRecording> stored = Stored(Id);
     return stored && stored->Info.EndedCleanly;
-}
-
-void WriteGarbage(const QString &Path)
-{
-    QDir().mkpath(QFileInfo(Path).path());
-    QFile file(Path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    for (int i = 0; i < 8192; ++i)
-        file.putChar(char((i * 7919) >> 3));
 }
 
 // Bytes the process has read so far, from any file, the serial line among them.
@@ -328,21 +313,17 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::addColumn<bool>("records");
         QTest::addColumn<bool>("quietly");
-        QTest::newRow("garbage is moved aside") << "garbage"
-                                                << "记录文件已损坏，已改名为 " << true << false;
-        QTest::newRow("a truncated file is moved aside") << "truncated"
-                                                         << "记录文件已损坏，已改名为 " << true << false;
-        QTest::newRow("a folder in its place") << "folder"
-                                               << "记录无法保存到磁盘" << false << false;
-        QTest::newRow("made by a newer build") << "newer"
-                                               << "记录文件由较新的版本创建" << false << false;
+        const QString damaged = QStringLiteral("记录文件已损坏，已改名为 ");
+        const QString unavailable = QStringLiteral("记录无法保存到磁盘");
+        QTest::newRow("garbage is moved aside") << "garbage" << damaged << true << false;
+        QTest::newRow("a truncated file is moved aside") << "truncated" << damaged << true << false;
+        QTest::newRow("a folder in its place") << "folder" << unavailable << false << false;
+        QTest::newRow("made by a newer build")
+            << "newer" << QStringLiteral("记录文件由较新的版本创建") << false << false;
         QTest::newRow("another program's database is moved aside")
-            << "foreign"
-            << "记录文件不是本程序的记录文件，已改名为 " << true << false;
-        QTest::newRow("moved aside, port from the command line") << "garbage"
-                                                                 << "记录文件已损坏，已改名为 " << true << true;
-        QTest::newRow("a folder, port from the command line") << "folder"
-                                                              << "记录无法保存到磁盘" << false << true;
+            << "foreign" << QStringLiteral("记录文件不是本程序的记录文件，已改名为 ") << true << false;
+        QTest::newRow("moved aside, port from the command line") << "garbage" << damaged << true << true;
+        QTest::newRow("a folder, port from the command line") << "folder" << unavailable << false << true;
     }
 
     void StoreThatCannotKeepRecordingsIsSaidOnce()
@@ -354,7 +335,7 @@ private slots:
         const QString path = TfrmMain::RecordingsPath();
         QVERIFY(QDir().mkpath(StoreFolder()));
         if (kind == QLatin1String("garbage")) {
-            WriteGarbage(path);
+            QVERIFY(WriteGarbage(path));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(path));
         } else if (kind == QLatin1String("foreign")) {
@@ -482,13 +463,13 @@ private slots:
             f.FeedStep(std::uint16_t(1200 + steps), 500, 0, std::uint16_t(steps));
         f.Form->Recorder->Flush();
         const QString path = TfrmMain::RecordingsPath();
-        sqlite3 *other = nullptr;
+        TSqlDatabase other; // another program, holding the file until it closes
         if (damage) {
             QCOMPARE(AskDatabase(path, "PRAGMA wal_checkpoint(TRUNCATE)"), 0);
             QVERIFY(DamagePage(path, FramePage(path, false), 0, 64));
         } else {
-            sqlite3_open(path.toUtf8().constData(), &other);
-            QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(other.Open(path, false), SQLITE_OK);
+            QCOMPARE(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
         }
         QDeadlineTimer limit(15'000);
         while (answerer.Count() == 0 && !limit.hasExpired()) {
@@ -498,10 +479,7 @@ private slots:
         }
         QCOMPARE(answerer.Count(), 1);
         QVERIFY2(answerer.Texts[0].startsWith(said), qPrintable(answerer.Texts[0]));
-        if (other) {
-            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-            sqlite3_close(other);
-        }
+        other.Close();
         for (int i = 0; i < 5; ++i, ++steps)
             f.FeedStep(std::uint16_t(1200 + steps), 500, 0, std::uint16_t(steps));
         f.Form->Charger->Close();
@@ -654,7 +632,7 @@ private slots:
         const QString path = TfrmMain::RecordingsPath();
         const std::int64_t unfinished = store == QLatin1String("unfinished") ? LeaveUnfinished(201, 8, 0) : 0;
         if (store == QLatin1String("damaged"))
-            WriteGarbage(path);
+            QVERIFY(WriteGarbage(path));
         else
             TRecordingStore().Open(path); // its log folded in as it closes
         const qint64 limit = qint64(limitKiB) * 1024;

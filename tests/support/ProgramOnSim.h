@@ -12,16 +12,6 @@
 #include <csignal>
 #include <sys/resource.h>
 
-// True once the process holds Device open.
-inline bool HoldsOpen(qint64 Pid, const QString &Device)
-{
-    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(Pid));
-    for (const QFileInfo &entry : descriptors.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
-        if (entry.symLinkTarget() == Device)
-            return true;
-    return false;
-}
-
 struct TProgramOnSim {
     TProgramOnSim(int Com, int Seed, rlim_t FileSizeLimit = 0)
         : Sim({"--com", QString::number(Com), "--fast", "--quiet", "--seed", QString::number(Seed)})
@@ -40,7 +30,15 @@ struct TProgramOnSim {
             Program.start(qEnvironmentVariable("KORVANE_PROGRAM"), {"--com", QString::number(Com)});
     }
     bool Started() { return SimReady && Program.waitForStarted(); }
-    bool HoldsLine() { return HoldsOpen(Program.processId(), Device); }
+    // True once the program holds the simulator's line open.
+    bool HoldsLine()
+    {
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(Program.processId()));
+        for (const QFileInfo &entry : descriptors.entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+            if (entry.symLinkTarget() == Device)
+                return true;
+        return false;
+    }
 
     TSimProcess Sim;
     QString Device;

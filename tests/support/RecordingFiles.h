@@ -4,7 +4,9 @@
 #include "recordings/Sqlite.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -15,6 +17,19 @@ inline QByteArray FileDigest(const QString &Path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// 8 KiB that no reader takes for a database, or with Header, a database header and then garbage.
+inline bool WriteGarbage(const QString &Path, bool Header = false)
+{
+    QByteArray bytes(8192, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) >> 3);
+    if (Header)
+        bytes.replace(0, 16, QByteArray("SQLite format 3\0", 16));
+    QFile file(Path);
+    return QDir().mkpath(QFileInfo(Path).path()) && file.open(QIODevice::WriteOnly) &&
+           file.write(bytes) == bytes.size();
 }
 
 // A one-number answer of the database at Path, -1 when it has none; asked as another program

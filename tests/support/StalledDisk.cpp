@@ -47,30 +47,11 @@ void WaitWhileStalled()
     --Holding;
 }
 
-int Read(sqlite3_file *File, void *Buffer, int Amount, sqlite3_int64 Offset)
+// A file method that waits while the disk is stalled, then calls the system's own.
+template <auto Method, typename... TArgs> int Held(sqlite3_file *File, TArgs... Args)
 {
     WaitWhileStalled();
-    return SystemMethods(File).xRead(File, Buffer, Amount, Offset);
-}
-int Write(sqlite3_file *File, const void *Buffer, int Amount, sqlite3_int64 Offset)
-{
-    WaitWhileStalled();
-    return SystemMethods(File).xWrite(File, Buffer, Amount, Offset);
-}
-int Truncate(sqlite3_file *File, sqlite3_int64 Size)
-{
-    WaitWhileStalled();
-    return SystemMethods(File).xTruncate(File, Size);
-}
-int Sync(sqlite3_file *File, int Flags)
-{
-    WaitWhileStalled();
-    return SystemMethods(File).xSync(File, Flags);
-}
-int Fetch(sqlite3_file *File, sqlite3_int64 Offset, int Amount, void **Page)
-{
-    WaitWhileStalled();
-    return SystemMethods(File).xFetch(File, Offset, Amount, Page);
+    return (SystemMethods(File).*Method)(File, Args...);
 }
 
 int Open(sqlite3_vfs *, sqlite3_filename Name, sqlite3_file *File, int Flags, int *OutFlags)
@@ -83,11 +64,11 @@ int Open(sqlite3_vfs *, sqlite3_filename Name, sqlite3_file *File, int Flags, in
         if (table.System == nullptr) {
             table.System = File->pMethods;
             table.Stalling = *File->pMethods;
-            table.Stalling.xRead = Read;
-            table.Stalling.xWrite = Write;
-            table.Stalling.xTruncate = Truncate;
-            table.Stalling.xSync = Sync;
-            table.Stalling.xFetch = Fetch;
+            table.Stalling.xRead = Held<&sqlite3_io_methods::xRead>;
+            table.Stalling.xWrite = Held<&sqlite3_io_methods::xWrite>;
+            table.Stalling.xTruncate = Held<&sqlite3_io_methods::xTruncate>;
+            table.Stalling.xSync = Held<&sqlite3_io_methods::xSync>;
+            table.Stalling.xFetch = Held<&sqlite3_io_methods::xFetch>;
         }
         if (table.System == File->pMethods) {
             File->pMethods = &table.Stalling;
