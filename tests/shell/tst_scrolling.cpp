@@ -147,10 +147,12 @@ private slots:
         const QString now = QTime::currentTime().toString(QStringLiteral("hh:mm"));
         const QVector<QString> labels = f.Form->Chart->TimeAxis()->tickVectorLabels();
         QVERIFY(!labels.isEmpty());
-        for (const QString &label : labels)
-            QVERIFY2(std::abs(QTime::fromString(label, QStringLiteral("hh:mm"))
-                                  .secsTo(QTime::fromString(now, QStringLiteral("hh:mm")))) <= 60,
-                     qPrintable(label + QLatin1Char(' ') + now));
+        // Within a minute of now, also across midnight.
+        for (const QString &label : labels) {
+            const int apart = std::abs(QTime::fromString(label, QStringLiteral("hh:mm"))
+                                           .secsTo(QTime::fromString(now, QStringLiteral("hh:mm"))));
+            QVERIFY2(std::min(apart, 86400 - apart) <= 60, qPrintable(label + QLatin1Char(' ') + now));
+        }
         const TReadout readout = ReadoutAt(*f.Form->Chart, f.Form->FRows, 150);
         QVERIFY(readout.WorkingTime.isEmpty());
         const QDateTime began = QDateTime::fromString(readout.WallClock, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
