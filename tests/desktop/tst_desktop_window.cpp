@@ -332,6 +332,8 @@ private slots:
         const QRect file = form.menuBar()->actionGeometry(form.mnuFile->menuAction());
         Click(OnScreen(form.menuBar(), file).center(), 1);
         QTRY_VERIFY(form.mnuFile->isVisible());
+        // The menus show the hints as tool tips instead.
+        QVERIFY(form.mnuFile->toolTipsVisible());
         QTest::qWait(200);
         for (QAction *action : form.mnuFile->actions().mid(0, 5))
             if (!action->isSeparator())

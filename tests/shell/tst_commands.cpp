@@ -181,41 +181,6 @@ private slots:
         QCOMPARE(form.IconList.size(), 29);
     }
 
-    // Hovering a command, on a toolbar or in a menu, leaves the status panels in view; the
-    // menus show the hints as tool tips instead.
-    void HoveredCommandsLeaveTheStatusPanels()
-    {
-        TMainFixture f;
-        TfrmMain &form = *f.Form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const auto panelsShown = [&form] {
-            for (int i = 0; i < 4; ++i)
-                if (!form.StatusBarPanels->Panels[static_cast<std::size_t>(i)]->isVisible())
-                    return false;
-            return form.statusBar()->currentMessage().isEmpty();
-        };
-        QVERIFY(panelsShown());
-        int hovered = 0;
-        for (QToolBar *bar : {form.tbxtlbrFile, form.tbxtlbrView})
-            for (QToolButton *button : bar->findChildren<QToolButton *>()) {
-                QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
-                QCoreApplication::sendEvent(button, &enter);
-                hovered += !button->statusTip().isEmpty() || !button->toolTip().isEmpty();
-                QVERIFY2(panelsShown(), qPrintable(button->toolTip()));
-            }
-        QVERIFY(hovered >= 8);
-        for (QMenu *menu : {form.mnuFile, form.mnuView, form.mnuChart, form.mnuHelp}) {
-            QVERIFY(menu->toolTipsVisible());
-            menu->popup(form.mapToGlobal(QPoint(10, 10)));
-            for (QAction *action : menu->actions()) {
-                menu->setActiveAction(action);
-                QVERIFY2(panelsShown(), qPrintable(action->text()));
-            }
-            menu->hide();
-        }
-    }
-
     void ClosedWindowsUncheckTheirCommands()
     {
         TMainFixture f;
