@@ -285,6 +285,12 @@ void TKRVChart::FitTimeAxis()
 void TKRVChart::FitValueTicks()
 {
     constexpr int MostTicks = 5; // the ticker's own choice, on a plot of ordinary height
+    // The plot's height is known only after a layout; lay out again when the chart was resized
+    // since, or the first picture after a resize would carry the old number of labels.
+    if (viewport().height() != FTicksFittedHeight) {
+        FTicksFittedHeight = viewport().height();
+        updateLayout();
+    }
     for (TCustomAxis &custom : CustomAxes) {
         const int label = std::max(1, QFontMetrics(custom.Axis->tickLabelFont()).height());
         custom.Axis->ticker()->setTickCount(std::clamp(axisRect()->height() / (2 * label), 2, MostTicks));

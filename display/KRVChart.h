@@ -117,6 +117,7 @@ private:
     // Value labels at least twice their height apart: a short plot (a large scale factor, a
     // small screen, notices above it) gets fewer of them rather than labels over each other.
     void FitValueTicks();
+    int FTicksFittedHeight = -1;
     // The line whose working times label the window: the first shown one with a point in it,
     // else the first one with a point in it.
     const TChartSeries *TimeLabelSeries(const QCPRange &Window) const;
