@@ -170,9 +170,11 @@ void TDataPicket::ReportGroup()
         // A kept frame begins with its start byte; an empty one was never received.
         if (!fresh && FLastFrames[j][0] != 0)
             std::memcpy(Block(j), FLastFrames[j], FrameSize);
-        std::int32_t flag = fresh ? static_cast<std::int32_t>(FFlags[static_cast<std::size_t>(j)].Bits() & 3) : 0;
+        std::int32_t flag = fresh ? static_cast<std::int32_t>(FFlags[static_cast<std::size_t>(j)].Bits()) &
+                                        (ReportPlausible | ReportNewStep)
+                                  : 0;
         if (j == 0)
-            flag |= 2;
+            flag |= ReportNewStep;
         FCharger->ReportChannel(j, flag, fresh);
     }
 }

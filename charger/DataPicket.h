@@ -17,6 +17,11 @@ enum class TFrameFlag : std::uint8_t {
 
 using enum TFrameFlag;
 
+// The bits of a channel report's flag (the charger's OnReceiveData): its values passed the
+// plausibility test; it is the first report of a new sample step.
+inline constexpr std::int32_t ReportPlausible = 1 << static_cast<int>(ffValid);
+inline constexpr std::int32_t ReportNewStep = 1 << static_cast<int>(ffNewRow);
+
 // A set of TFrameFlag in a 32-bit word, bit n = member n.
 class TFrameFlags
 {

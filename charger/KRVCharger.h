@@ -41,6 +41,9 @@ enum class TFrameMode : std::uint8_t {
 };
 
 using enum TLinkState;
+
+// The port is open, whether frames come or the watchdog expired.
+inline constexpr bool IsLive(TLinkState State) { return State == lsOpen || State == lsTimeOut; }
 using enum TFrameMode;
 
 // A channel frame kept from an earlier recording, in the channel's values as it reported them.

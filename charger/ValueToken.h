@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Kinds of value a frame carries. A member's ordinal is the number of its 16-bit word in
 // the frame; vtImpedance has no word.
@@ -17,6 +18,8 @@ enum class TValueToken : std::uint8_t {
 };
 
 using enum TValueToken;
+
+using TValueTokenList = std::vector<TValueToken>;
 
 inline constexpr int FrameSize = 16;
 inline constexpr int ChannelCount = 4;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "charger/KRVChannel.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -9,7 +11,7 @@
 // last update and the user's description. Rows start checked: the channel's lines are shown.
 struct TChannelRow {
     std::int32_t ChannelIndex = 0;
-    std::uint8_t State = 1;
+    TChannelState State = csIdle;
     QString Description;
     std::uint16_t Voltage = 0;
     std::uint16_t Current = 0;

@@ -10,8 +10,6 @@
 
 #include <stdexcept>
 
-TValueTokenList AxisValueTokens;
-
 namespace {
 
 QString KindName(TValueToken Kind) { return ValueTokenNames[static_cast<std::size_t>(Kind)]; }

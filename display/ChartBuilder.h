@@ -5,16 +5,8 @@
 
 #include <QString>
 
-#include <vector>
-
 class TKRVChart;
 class QWidget;
-
-using TValueTokenList = std::vector<TValueToken>;
-
-// The value kinds that get a custom axis, a chart page and a series group, in axis order;
-// built when the main window is created.
-extern TValueTokenList AxisValueTokens;
 
 // "#0.000 V", "#0 mA", "#0 mAh"; empty for kinds without an axis.
 QString AxisLabelFormat(TValueToken Kind);

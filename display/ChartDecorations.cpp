@@ -59,13 +59,9 @@ TChartDecorations::~TChartDecorations()
     FChart.OnAfterDraw = nullptr;
 }
 
-void TChartDecorations::CreateLegendShape() { FLegendShape = std::make_unique<TLegendShape>(); }
+int TChartDecorations::AxisIndexOfToken(TValueToken Kind) const { return FPages.PageOfToken(Kind) - 1; }
 
-int TChartDecorations::AxisIndexOfToken(TValueToken Kind)
-{
-    const auto at = std::find(AxisValueTokens.begin(), AxisValueTokens.end(), Kind);
-    return at == AxisValueTokens.end() ? -1 : static_cast<int>(at - AxisValueTokens.begin());
-}
+void TChartDecorations::CreateLegendShape() { FLegendShape = std::make_unique<TLegendShape>(); }
 
 TCustomAxis *TChartDecorations::CustomAxisAt(int Index) const
 {
@@ -247,9 +243,9 @@ TChartDecorations::TLegendLayout TChartDecorations::LayoutLegend() const
 
     const int page = FPages.Tabs()->currentIndex();
     if (page <= 0)
-        layout.Kinds = AxisValueTokens;
-    else if (page - 1 < static_cast<int>(AxisValueTokens.size()))
-        layout.Kinds.push_back(AxisValueTokens[static_cast<std::size_t>(page - 1)]);
+        layout.Kinds = FPages.AxisValueTokens();
+    else if (page - 1 < static_cast<int>(FPages.AxisValueTokens().size()))
+        layout.Kinds.push_back(FPages.AxisValueTokens()[static_cast<std::size_t>(page - 1)]);
 
     int width = layout.LabelWidth + 2 * LegendPadding;
     for (TValueToken kind : layout.Kinds)

@@ -48,7 +48,7 @@ public:
     void ChartBeforeDrawAxes(QCPPainter *Painter);
     void ChartAfterDraw(QCPPainter *Painter);
 
-    static int AxisIndexOfToken(TValueToken Kind);
+    int AxisIndexOfToken(TValueToken Kind) const;
 
     // Width and height of the legend box in the chart's font; the height is 0 without checked
     // rows.

@@ -45,7 +45,9 @@ public:
 
     void BuildPageCommands(QMenu *ChartMenu, QToolBar *ChartToolbar);
     QAction *FindPageAction(TValueToken Kind) const;
+    // The page of Kind's axis; 0 (all lines) for a kind without an axis.
     int PageOfToken(TValueToken Kind) const;
+    const TValueTokenList &AxisValueTokens() const { return FAxisValueTokens; }
     void ShowPageExecute(QAction *Sender);
     void actShowUnLoadVoltageExecute(QAction *Sender);
     void tsTabPageChange(int NewTab);

@@ -62,7 +62,7 @@ TReadout ReadoutAt(const TKRVChart &Chart, const TChannelRows &Rows, std::int64_
     TReadout readout;
     readout.Step = Step;
     readout.WorkingTime = Chart.TimeLabelAt(double(Step));
-    const QDateTime began = Chart.StepClock.TimeOf(Step);
+    const QDateTime began = Chart.StepClock ? Chart.StepClock->TimeOf(Step) : QDateTime();
     if (began.isValid())
         readout.WallClock = began.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 

@@ -28,7 +28,7 @@ QString ChannelLabel(const TChannelRow &Row)
 
 QString vstChannelInfoGetText(const TChannelRow &Row, int Tag)
 {
-    const bool working = Row.State == static_cast<std::uint8_t>(csWorking);
+    const bool working = Row.State == csWorking;
     switch (Tag & 0x7F) {
     case int(vtChannelIndex):
         return ChannelLabel(Row);

@@ -233,8 +233,6 @@ TChartSeries &TKRVChart::AddSeries(TChartSeries::TKind Kind, QCPAxis *ValueAxis)
 
 void TKRVChart::RemoveAllSeries()
 {
-    // New series begin a new recording.
-    StepClock.Clear();
     for (std::vector<TChartSeries *> &group : SeriesGroups)
         group.clear();
     Series.clear();
@@ -346,7 +344,9 @@ void TKRVChart::FeedTimeLabels(const QCPRange &Window, TWorkingTimeTicks &Ticks)
     }
     // A page without points, such as the idle time after a charge, is labelled with the time
     // of day its steps began.
-    StepClock.VisitLocalMinutes(
+    if (!StepClock)
+        return;
+    StepClock->VisitLocalMinutes(
         std::int64_t(std::ceil(Window.lower)) - 1, std::int64_t(std::floor(Window.upper)),
         [&Ticks](std::int64_t Step, std::uint32_t Minutes) { Ticks.Add(double(Step), Minutes); });
 }

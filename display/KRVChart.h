@@ -78,9 +78,9 @@ public:
     void QueueDataRepaint() { QueueRepaintWithin(1000 / DataRepaintsPerSecond); }
     bool RepaintDue() const { return FRepaintDue; }
 
-    // When each sample step began, and the recorded channel updates (the export lines, set by
-    // the feeding), for the read-out.
-    TStepClock StepClock;
+    // When each sample step began, and the recorded channel updates (the export lines), for the
+    // time labels and the read-out: the session's, set by its owner.
+    const TStepClock *StepClock = nullptr;
     const TExportLines *Records = nullptr;
 
     // Painted over the chart on screen only, never into pictures: the read-out cursor.

@@ -2,6 +2,7 @@
 
 #include "ChartTickers.h"
 #include "KRVChart.h"
+#include "Reception.h"
 #include "resources/Texts.h"
 #include "settings/Constant.h"
 #include "settings/TextFormat.h"
@@ -9,15 +10,23 @@
 #include <cmath>
 #include <stdexcept>
 
-TSampleFeeder::TSampleFeeder(TKRVChart &Chart, TChannelRows &Rows, TExportLines &ExportLines,
-                             const TValueTokenList &AxisValueTokens, QWidget *Owner)
-    : FChart(Chart), FRows(Rows), FExportLines(ExportLines), FAxisValueTokens(AxisValueTokens), FOwner(Owner)
+TSampleFeeder::TSampleFeeder(TKRVChart &Chart, TReception &Reception, QWidget *Owner)
+    : FChart(Chart), FReception(Reception), FOwner(Owner)
 {
     // The read-out finds the capacities of a step among the recorded updates.
-    FChart.Records = &FExportLines;
+    FChart.Records = &FReception.ExportLines;
+    FChart.StepClock = &FReception.StepClock;
+    QObject::connect(
+        &FReception, &TReception::FrameReceived, Owner,
+        [this](TKRVChannel *Sender, std::int32_t Flag, bool, bool Replayed) { FrameReceived(Sender, Flag, Replayed); });
+    QObject::connect(&FReception, &TReception::SessionCleared, Owner, [this] { SessionCleared(); });
 }
 
-TSampleFeeder::~TSampleFeeder() { FChart.Records = nullptr; }
+TSampleFeeder::~TSampleFeeder()
+{
+    FChart.Records = nullptr;
+    FChart.StepClock = nullptr;
+}
 
 std::int64_t TSampleFeeder::NewStepDelta(const TKRVCharger &Charger) const
 {
@@ -38,21 +47,16 @@ std::int64_t TSampleFeeder::NewStepDelta(const TKRVCharger &Charger) const
     return static_cast<std::int64_t>(Charger.SampleCount()) - static_cast<std::int64_t>(std::trunc(largest));
 }
 
-void TSampleFeeder::ChargerReceiveData(TKRVChannel *Sender, std::int32_t Flag)
+void TSampleFeeder::FrameReceived(TKRVChannel *Sender, std::int32_t Flag, bool Replayed)
 {
-    if (!Sender)
-        return;
     TKRVCharger *charger = Sender->GetCharger();
-    const bool appendValues = Flag == 1 || Flag == 3;
-    const bool newStep = Flag == 2 || Flag == 3;
+    const bool newStep = (Flag & ReportNewStep) != 0;
     const std::int64_t delta = newStep ? NewStepDelta(*charger) : 0;
-    if (!FChart.StepClock.Knows(charger->SampleCount()))
-        FChart.StepClock.Record(charger->SampleCount(), QDateTime::currentMSecsSinceEpoch());
-
-    AddChannelSamples(Sender, appendValues);
-    UpdateChannelRow(Sender);
-    if (Quiet)
+    AddChannelSamples(Sender, (Flag & ReportPlausible) != 0);
+    if (Replayed)
         return;
+    if (RowChanged)
+        RowChanged(Sender->Index());
 
     auto updateStatus = [&] {
         if (UpdatePortStatePanel)
@@ -78,8 +82,9 @@ void TSampleFeeder::AddChannelSamples(TKRVChannel *Channel, bool AppendValues)
 {
     const std::uint32_t step = Channel->GetCharger()->SampleCount();
     bool changed = false;
-    for (std::size_t i = 0; i < FAxisValueTokens.size(); ++i) {
-        const TValueToken kind = FAxisValueTokens[i];
+    const TValueTokenList &kinds = FReception.AxisValueTokens;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const TValueToken kind = kinds[i];
         try {
             if (i >= FChart.SeriesGroups.size())
                 throw std::out_of_range("no series group");
@@ -118,43 +123,15 @@ QString TSampleFeeder::WorkingTimeText(const TKRVChannel *Channel)
     return WorkingTimeLabel(Channel->GetValue(vtWorkingTime));
 }
 
-void TSampleFeeder::UpdateChannelRow(TKRVChannel *Channel)
+void TSampleFeeder::SessionCleared()
 {
-    TChannelRow *row = FindChannelRow(FRows, Channel->Index());
-    if (!row)
-        return;
-    row->State = static_cast<std::uint8_t>(Channel->State);
-    row->Voltage = Channel->GetValue(vtUnLoadVoltage);
-    row->Current = Channel->GetValue(vtCurrent);
-    row->WorkingTime = Channel->GetValue(vtWorkingTime);
-    row->Capacity = Channel->GetValue(vtCapacity);
-    AppendExportLine(*row, Channel->GetCharger()->SampleCount());
-    if (RowChanged && !Quiet)
-        RowChanged(row->ChannelIndex);
-}
-
-void TSampleFeeder::AppendExportLine(const TChannelRow &Row, std::uint32_t Step)
-{
-    FExportLines.Append(Step, Row.ChannelIndex + 1, Row.Voltage, Row.Current, Row.WorkingTime, Row.Capacity);
-}
-
-bool TSampleFeeder::actClearDataExecute(TKRVCharger &Charger)
-{
-    if (AskOkCancel(FOwner, LoadStr(TTextId::ClearDataQuestion), LoadStr(TTextId::AppTitle)) != IdOk)
-        return false;
-    Charger.ResetLink();
     Call(UpdateTotalFrameCount);
     Call(UpdateLostFrameCount);
     for (const std::unique_ptr<TChartSeries> &series : FChart.Series)
         series->Clear();
-    FExportLines.Clear();
-    FChart.StepClock.Clear();
     if (UpdateChartScroll)
         UpdateChartScroll(0);
-    for (TChannelRow &row : FRows)
-        row.State = 1;
     FChart.QueueRepaint();
     if (RowChanged)
         RowChanged(-1);
-    return true;
 }

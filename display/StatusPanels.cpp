@@ -100,7 +100,7 @@ void TStatusPanels::ApplyTexts()
 
 void TStatusPanels::UpdatePortStatePanel(TLinkState State, bool Opened)
 {
-    const bool live = State == lsOpen || State == lsTimeOut;
+    const bool live = IsLive(State);
     for (int i = 0; i < 4; ++i)
         Panels[static_cast<std::size_t>(i)]->setEnabled(live);
     ShowPortStateHint(State, Opened);

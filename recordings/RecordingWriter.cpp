@@ -4,6 +4,7 @@
 #include "RecordingSchema.h"
 #include "Sqlite.h"
 #include "StoreFiles.h"
+#include "charger/KRVCharger.h"
 
 #include <sqlite3.h>
 
@@ -187,9 +188,9 @@ void TRecordingWriter::Append(const TRecordedFrame &Frame)
     recording->Frames.Append(Frame, ms);
     recording->LastStep = Frame.Step;
     recording->LastMs = ms;
-    if (Frame.State == 2) // charging
+    if (Frame.State == static_cast<std::uint8_t>(csWorking))
         recording->Charged |= static_cast<std::uint8_t>(1u << Frame.Channel);
-    if (Frame.Flag & 1)
+    if (Frame.Flag & ReportPlausible)
         recording->Capacity[Frame.Channel] = Frame.MilliAmpHours;
     recording->Dirty = true;
 }

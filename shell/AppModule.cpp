@@ -43,8 +43,4 @@ void InitializeModules()
     AppVersionText = FormatAppVersion();
 }
 
-void FinalizeModules()
-{
-    AxisValueTokens.clear();
-    FreeConstantTables();
-}
+void FinalizeModules() { FreeConstantTables(); }

@@ -1,5 +1,6 @@
 #include "ChargeNotices.h"
 
+#include "display/Reception.h"
 #include "resources/Texts.h"
 #include "settings/TextFormat.h"
 
@@ -41,4 +42,14 @@ void TChargeNotices::Report(int Channel, bool Sound, bool Working, std::uint16_t
     const std::uint16_t capacity = Capacity != 0 ? Capacity : charge.Capacity;
     FSink.ShowNotice({Channel, FormatText(LoadStr(TTextId::ChargeDoneSummary), {FChannelName(Channel)}),
                       ChargeNoticeBody(capacity, charge.Minutes)});
+}
+
+void TChargeNotices::Follow(TReception &Reception, QObject *Context)
+{
+    QObject::connect(&Reception, &TReception::FrameReceived, Context,
+                     [this](TKRVChannel *Channel, std::int32_t Flag, bool, bool Replayed) {
+                         if (!Replayed)
+                             Report(Channel->Index(), (Flag & ReportPlausible) != 0, Channel->State == csWorking,
+                                    Channel->GetValue(vtCapacity), Channel->GetValue(vtWorkingTime));
+                     });
 }

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <functional>
 
+class QObject;
+class TReception;
+
 inline constexpr std::int64_t ChargeNoticeMinimumMs = 60'000;
 
 struct TChargeNotice {
@@ -39,6 +42,8 @@ public:
     // One report of a channel. Sound is false for a frame missing from its group or one that
     // failed the plausibility test.
     void Report(int Channel, bool Sound, bool Working, std::uint16_t Capacity, std::uint16_t Minutes);
+    // Hears every report of the session but those read back from the store.
+    void Follow(TReception &Reception, QObject *Context);
 
     TClock Clock;
 

@@ -1,10 +1,9 @@
 #pragma once
-// The main window: owner of the charger link, the chart with its pages, the channel rows and
-// the export lines, from program start to program end.
+// The main window: owner of the charger link, the measurement session and the views that
+// follow it, from program start to program end. It binds the link's events and hands them to
+// the session.
 #include "charger/KRVCharger.h"
-#include "display/ChannelRows.h"
-#include "display/ChartBuilder.h"
-#include "display/ExportLines.h"
+#include "display/Reception.h"
 #include "recordings/RecordingStore.h"
 #include "settings/ChartSettings.h"
 
@@ -39,6 +38,7 @@ class TDesktopNotifier;
 class TReconnector;
 class TStoreWorker;
 class TRecorder;
+class TRecordingFeed;
 struct TStoredRecording;
 struct TSaveFailure;
 struct TWriteFailure;
@@ -114,9 +114,12 @@ public:
     QAction *actHelpHomePage = nullptr;
     QAction *actHelpAbout = nullptr;
 
-    std::unique_ptr<TExportLines> FExportLines;
+    // The measurement session: rows, export lines, step clock, axis kinds and the recording's
+    // begin and end.
+    TReception *Reception = nullptr;
+    // The session's export lines, by the window's name for them.
+    TExportLines *FExportLines = nullptr;
     std::unique_ptr<QImage> FLogo;
-    TChannelRows FRows;
     TChartPages *Pages = nullptr;
     // The painted header, legend and extra axes; holds the legend shape.
     std::unique_ptr<TChartDecorations> Decorations;
@@ -230,13 +233,10 @@ public:
     // offered in turn until one is restored. Quietly (a port opened from the command line is
     // receiving): all of it goes to notices, and nothing is offered or marked ended.
     void StartRecordings(bool Quietly = false);
-    void BeginRecording();
-    void EndRecording();
     // Shows a stored recording in the chart, the rows and the export lines, with the port closed.
     void ShowStoredRecording(const TStoredRecording &Recording);
     void ExportStoredRecording(const TStoredRecording &Recording, bool Full);
     void actFileRecordingsExecute();
-    bool Replaying() const { return FReplaying; }
 
 protected:
     bool event(QEvent *Event) override;
@@ -253,6 +253,7 @@ private:
     void CreateViewMenus();
     void ApplyUiTexts();
     void BindCharger();
+    void BindReception();
     void FormCreate();
     bool FormCloseQuery();
     void CloseChargerForGood();
@@ -268,8 +269,6 @@ private:
     void ShowReconnecting();
     void Reconnect();
     TReconnector *FReconnector = nullptr;
-    // The open in progress continues the recording.
-    bool FContinuingOpen = false;
     void OpenRecordings();
     TStoreOpening FStoreOpening;
     void TellStoreOpening(bool Quietly);
@@ -277,13 +276,7 @@ private:
     void AnswerOffer(std::int64_t Id, bool Restore);
     void TellUnfinished();
     void RecordingWriteFailed(const TWriteFailure &Failure);
-    void RecordFrame(const TKRVChannel &Channel, std::int32_t Flag);
-    void RecordDescriptions();
-    bool FReplaying = false;
-    // The next recorded report is the first after a reopening.
-    bool FRecordGapNext = false;
-    std::uint8_t FRecordedFrameMode = 0;
-    std::array<QString, 4> FRecordedDescriptions;
+    std::unique_ptr<TRecordingFeed> RecordingFeed;
     bool FShownOnce = false;
     // The work area and frame of the last fit.
     QRect FFittedArea;

@@ -20,8 +20,6 @@
 
 namespace {
 
-bool IsOpen(const TKRVCharger &Charger) { return Charger.LinkState() == lsOpen || Charger.LinkState() == lsTimeOut; }
-
 // The system's reason for a failed open, as a line under the open failure message.
 QString OpenFailureReason(const TOpenFailure &Failure, std::uint16_t ComNumber)
 {
@@ -50,7 +48,7 @@ QString OpenFailureReason(const TOpenFailure &Failure, std::uint16_t ComNumber)
 
 int TfrmMain::ConfirmReplaceConnection()
 {
-    if (!IsOpen(*Charger))
+    if (!Reception->Live())
         return IdOk;
     const QString format =
         LoadStr(TTextId::ReplaceConnectionQuestion) + QStringLiteral("\r\r") + LoadStr(TTextId::ReplaceConnectionNote);
@@ -196,7 +194,7 @@ void TfrmMain::actFileClearReopenListExecute()
 void TfrmMain::actFileCloseExecute()
 {
     StopReconnecting();
-    if (IsOpen(*Charger)) {
+    if (Reception->Live()) {
         const QString text =
             FormatText(LoadStr(TTextId::ClosePortQuestion), {static_cast<long long>(Charger->ComNumber)});
         if (AskOkCancel(this, text, LoadStr(TTextId::AppTitle)) == IdOk)
@@ -218,7 +216,7 @@ void TfrmMain::actFileEnabledExecute(QAction *Sender)
 void TfrmMain::ChargerFailure(TKRVCharger *Sender)
 {
     // A reopening after an unplug keeps waiting instead.
-    if (FContinuingOpen)
+    if (Reception->Mode() == rmAwaitingAdapter)
         return;
     QString text = FormatText(LoadStr(TTextId::PortOpenFailed), {static_cast<long long>(Sender->ComNumber)});
     const QString reason = OpenFailureReason(Sender->OpenFailure(), Sender->ComNumber);

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "KeepAwake.h"
+#include "RecordingFeed.h"
 #include "display/ChannelStatePanel.h"
 #include "display/ChartDecorations.h"
 #include "display/ChartPages.h"
@@ -37,7 +38,7 @@ void TfrmMain::CreateToolWindows()
 
     tbxtlwndwDataBox = new QDockWidget(this);
     tbxtlwndwDataBox->setObjectName(QStringLiteral("tbxtlwndwDataBox"));
-    vstChannelInfo = new TDataBoxView(FRows, tbxtlwndwDataBox);
+    vstChannelInfo = new TDataBoxView(Reception->Rows, tbxtlwndwDataBox);
     vstChannelInfo->setMinimumWidth(600);
     vstChannelInfo->setMaximumWidth(700);
     vstChannelInfo->setFixedHeight(132);
@@ -50,7 +51,8 @@ void TfrmMain::CreateToolWindows()
     vstChannelInfo->Model()->OnChecked = [this](int RowIndex) { Pages->vstChannelInfoChecked(RowIndex); };
     vstChannelInfo->Delegate()->ColorBoxOf = [this](int RowIndex, int Tag) { return ColorBoxOf(RowIndex, Tag); };
     vstChannelInfo->OnDescriptionChanged = [this] {
-        RecordDescriptions();
+        if (RecordingFeed)
+            RecordingFeed->RecordDescriptions();
         vstChannelInfo->viewport()->update();
         Chart->QueueRepaint();
     };
@@ -58,23 +60,23 @@ void TfrmMain::CreateToolWindows()
 
 void TfrmMain::BuildDataBox()
 {
-    BuildChannelRows(FRows, Charger->Channels().Count());
+    BuildChannelRows(Reception->Rows, Charger->Channels().Count());
     vstChannelInfo->BuildDataBox();
 }
 
 std::optional<QColor> TfrmMain::ColorBoxOf(int RowIndex, int Tag) const
 {
-    if (!actShowLegend->isChecked() || RowIndex < 0 || RowIndex >= static_cast<int>(FRows.size()))
+    if (!actShowLegend->isChecked() || RowIndex < 0 || RowIndex >= static_cast<int>(Reception->Rows.size()))
         return std::nullopt;
-    const TChannelRow &row = FRows[static_cast<std::size_t>(RowIndex)];
+    const TChannelRow &row = Reception->Rows[static_cast<std::size_t>(RowIndex)];
     if (!row.Checked)
         return std::nullopt;
     const int page = tsTabPage->currentIndex();
     int axis = -1;
     if (page <= 0) {
-        axis = TChartDecorations::AxisIndexOfToken(static_cast<TValueToken>(Tag));
-    } else if (page - 1 < static_cast<int>(AxisValueTokens.size()) &&
-               static_cast<int>(AxisValueTokens[static_cast<std::size_t>(page - 1)]) == Tag) {
+        axis = Decorations->AxisIndexOfToken(static_cast<TValueToken>(Tag));
+    } else if (page - 1 < static_cast<int>(Reception->AxisValueTokens.size()) &&
+               static_cast<int>(Reception->AxisValueTokens[static_cast<std::size_t>(page - 1)]) == Tag) {
         axis = page - 1;
     }
     if (axis < 0 || axis >= static_cast<int>(Chart->SeriesGroups.size()))

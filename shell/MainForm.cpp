@@ -5,6 +5,7 @@
 #include "DesktopNotifier.h"
 #include "KeepAwake.h"
 #include "NoticeBar.h"
+#include "RecordingFeed.h"
 #include "StoreWorker.h"
 #include "charger/ComPort.h"
 #include "display/ChannelStatePanel.h"
@@ -38,6 +39,8 @@ TfrmMain::TfrmMain(std::unique_ptr<TComPort> Port, QWidget *Parent)
                               Qt::WindowCloseButtonHint)
 {
     Charger = std::make_unique<TKRVCharger>(nullptr, std::move(Port));
+    Reception = new TReception(*Charger, this);
+    FExportLines = &Reception->ExportLines;
     setFont(DialogFont());
     CreateDesign();
     CreateActions();
@@ -120,7 +123,6 @@ void TfrmMain::BindCharger()
 
 void TfrmMain::FormCreate()
 {
-    FExportLines = std::make_unique<TExportLines>();
     UseSystemHandCursor();
     try {
         FLogo = LoadResourceGif(0);
@@ -129,8 +131,9 @@ void TfrmMain::FormCreate()
     }
     ApplyUiTexts();
 
-    AxisValueTokens = {vtUnLoadVoltage, vtCurrent, vtCapacity};
-    Pages = new TChartPages(*Chart, *Charger, FRows, AxisValueTokens, tsTabPage, scrlbrChart, this);
+    TValueTokenList &kinds = Reception->AxisValueTokens;
+    kinds = {vtUnLoadVoltage, vtCurrent, vtCapacity};
+    Pages = new TChartPages(*Chart, *Charger, Reception->Rows, kinds, tsTabPage, scrlbrChart, this);
     Pages->actShowAllLine = actShowAllLine;
     Pages->actShowLegend = actShowLegend;
     Pages->actAllowScrollChart = actAllowScrollChart;
@@ -140,7 +143,7 @@ void TfrmMain::FormCreate()
     Pages->BuildPageCommands(mnuChart, tbxtlbrView);
 
     Pages->SetCurrentAxis(-1);
-    BuildAxes(*Chart, AxisValueTokens);
+    BuildAxes(*Chart, kinds);
     if (!Chart->CustomAxes.empty())
         Pages->SetCurrentAxis(0);
 
@@ -151,17 +154,17 @@ void TfrmMain::FormCreate()
         else
             tsTabPage->setCurrentIndex(0);
     }
-    BuildSeries(*Chart, AxisValueTokens, Charger->Channels().Count(), tsTabPage->currentIndex(), this);
+    BuildSeries(*Chart, kinds, Charger->Channels().Count(), tsTabPage->currentIndex(), this);
     BuildDataBox();
 
-    Feeder = std::make_unique<TSampleFeeder>(*Chart, FRows, *FExportLines, AxisValueTokens, this);
+    Feeder = std::make_unique<TSampleFeeder>(*Chart, *Reception, this);
     Feeder->UpdateChartScroll = [this](std::int64_t Delta) { Pages->UpdateChartScroll(Delta); };
     Feeder->UpdatePortStatePanel = [this](TLinkState State, bool Open) { UpdatePortStatePanel(State, Open); };
     Feeder->UpdateTotalFrameCount = [this] { UpdateTotalFrameCount(); };
     Feeder->UpdateLostFrameCount = [this] { UpdateLostFrameCount(); };
     Feeder->RowChanged = [this](int ChannelIndex) { vstChannelInfo->Model()->RowChanged(ChannelIndex); };
 
-    Decorations = std::make_unique<TChartDecorations>(*Chart, FRows, *Pages, actShowLegend, FLogo.get());
+    Decorations = std::make_unique<TChartDecorations>(*Chart, Reception->Rows, *Pages, actShowLegend, FLogo.get());
     LoadRecentPorts();
     LoadPageWidth();
     Pages->UpdateChartScroll(0);
@@ -178,10 +181,11 @@ void TfrmMain::FormCreate()
         [this](int Index) {
             TChannelRow row;
             row.ChannelIndex = Index;
-            const TChannelRow *found = FindChannelRow(FRows, Index);
+            const TChannelRow *found = FindChannelRow(Reception->Rows, Index);
             return ChannelLabel(found ? *found : row);
         },
         [this] { return FUnattended.NotifyChargeDone; });
+    BindReception();
     OpenRecordings();
 }
 
@@ -194,9 +198,10 @@ void TfrmMain::FormDestroy()
     // A question to the store under way is let finish; then the recording still going is ended
     // and committed before the window lets go of it.
     StoreWorker.reset();
+    RecordingFeed.reset();
     Recorder.reset();
     Decorations.reset();
-    FRows.clear();
+    Reception->Rows.clear();
     vstChannelInfo->Model()->Reset();
     FreeSeries(*Chart);
     FreeAxes(*Chart);
@@ -208,9 +213,9 @@ void TfrmMain::FormDestroy()
         while (tsTabPage->count() > 0)
             tsTabPage->removeTab(tsTabPage->count() - 1);
     }
-    AxisValueTokens.clear();
+    Reception->AxisValueTokens.clear();
     Feeder.reset();
-    FExportLines.reset();
+    Reception->ExportLines.Clear();
     SaveRecentPorts();
 }
 
@@ -229,14 +234,7 @@ void TfrmMain::ChargerOpen(TKRVCharger *Sender)
     UpdateTotalFrameCount();
     UpdateLostFrameCount();
     ReconnectionOpened(Sender);
-    if (FContinuingOpen)
-        return;
-    BuildSeries(*Chart, AxisValueTokens, Sender->Channels().Count(), tsTabPage->currentIndex(), this);
-    BuildDataBox();
-    FExportLines->Clear();
-    Chart->StepClock.Clear();
-    Pages->UpdateChartScroll(0);
-    BeginRecording();
+    Reception->ChargerOpen();
 }
 
 void TfrmMain::ChargerClose(TKRVCharger *Sender)
@@ -252,30 +250,35 @@ void TfrmMain::ChargerClose(TKRVCharger *Sender)
     setWindowTitle(LoadStr(TTextId::AppTitle));
     SetApplicationTitle(LoadStr(TTextId::AppTitle));
     ReconnectionClosed();
-    // While the window waits for the adapter the recording goes on.
-    if (!Reconnecting())
-        EndRecording();
+    // While the window waits for the adapter the session and its recording go on.
+    Reception->ChargerClose(Reconnecting());
 }
 
 void TfrmMain::ChargerReceiveData(TKRVChannel *Sender, std::int32_t Flag)
 {
-    Feeder->ChargerReceiveData(Sender, Flag);
-    if (!Sender)
-        return;
-    RecordFrame(*Sender, Flag);
-    if (ChargeNotices && !FReplaying)
-        ChargeNotices->Report(Sender->Index(), (Flag & 1) != 0, Sender->State == csWorking,
-                              Sender->GetValue(vtCapacity), Sender->GetValue(vtWorkingTime));
+    if (Sender)
+        Reception->ChargerReceiveData(*Sender, Flag);
+}
+
+void TfrmMain::BindReception()
+{
+    connect(Reception, &TReception::SessionReset, this, [this] {
+        BuildSeries(*Chart, Reception->AxisValueTokens, Charger->Channels().Count(), tsTabPage->currentIndex(), this);
+        vstChannelInfo->BuildDataBox();
+        Pages->UpdateChartScroll(0);
+    });
+    connect(Reception, &TReception::Continued, this, [this](std::uint32_t Step) {
+        // The step the reopening skipped carries no value, so the lines break over the missing time.
+        AddChartGap(static_cast<double>(Step) - 0.5);
+        Chart->QueueRepaint();
+    });
+    ChargeNotices->Follow(*Reception, this);
 }
 
 void TfrmMain::actClearDataExecute()
 {
-    if (!Feeder->actClearDataExecute(*Charger))
-        return;
-    // What was cleared stays in the store as a recording of its own; the next one starts now.
-    EndRecording();
-    if (Charger->LinkState() == lsOpen || Charger->LinkState() == lsTimeOut)
-        BeginRecording();
+    if (AskOkCancel(this, LoadStr(TTextId::ClearDataQuestion), LoadStr(TTextId::AppTitle)) == IdOk)
+        Reception->Clear();
 }
 
 void TfrmMain::UpdatePortStatePanel(TLinkState State, bool Open) { StatusBarPanels->UpdatePortStatePanel(State, Open); }

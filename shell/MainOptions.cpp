@@ -18,9 +18,12 @@ public:
 
     int AxisCount() const override
     {
-        return static_cast<int>(std::min(FForm.Chart->CustomAxes.size(), AxisValueTokens.size()));
+        return static_cast<int>(std::min(FForm.Chart->CustomAxes.size(), FForm.Reception->AxisValueTokens.size()));
     }
-    TValueToken AxisKind(int AxisIndex) const override { return AxisValueTokens[static_cast<std::size_t>(AxisIndex)]; }
+    TValueToken AxisKind(int AxisIndex) const override
+    {
+        return FForm.Reception->AxisValueTokens[static_cast<std::size_t>(AxisIndex)];
+    }
     double AxisMinimum(int AxisIndex) const override { return Axis(AxisIndex)->range().lower; }
     double AxisMaximum(int AxisIndex) const override { return Axis(AxisIndex)->range().upper; }
     void SetAxisMinimum(int AxisIndex, double Value) override

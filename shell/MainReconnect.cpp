@@ -21,12 +21,6 @@ TReconnector &TfrmMain::Reconnection()
 void TfrmMain::ReconnectionOpened(TKRVCharger *Sender)
 {
     Reconnection().Remember(ComPortDevicePath(Sender->ComNumber));
-    if (!FContinuingOpen)
-        return;
-    // The step the reopening skipped carries no value, so the lines break over the missing time.
-    AddChartGap(static_cast<double>(Sender->SampleCount()) - 0.5);
-    FRecordGapNext = true;
-    Chart->QueueRepaint();
 }
 
 void TfrmMain::AddChartGap(double X)
@@ -57,19 +51,21 @@ void TfrmMain::StopReconnecting()
     if (!Reconnecting())
         return;
     FReconnector->Stop();
-    EndRecording();
-    actFileClose->setEnabled(Charger->LinkState() == lsOpen || Charger->LinkState() == lsTimeOut);
+    Reception->StopAwaitingAdapter();
+    actFileClose->setEnabled(Reception->Live());
     StatusBarPanels->SetWaitingForAdapter(false);
 }
 
 void TfrmMain::Reconnect()
 {
     StatusBarPanels->SetWaitingForAdapter(false);
-    FContinuingOpen = true;
     Charger->Open(true);
-    FContinuingOpen = false;
     // A device that is back but not ready yet (its node made before its permissions): wait
     // for the next change.
-    if (Charger->LinkState() == lsFailure && Reconnection().Wait())
+    if (Charger->LinkState() != lsFailure)
+        return;
+    if (Reconnection().Wait())
         ShowReconnecting();
+    else
+        Reception->StopAwaitingAdapter();
 }

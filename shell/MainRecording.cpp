@@ -5,6 +5,7 @@
 
 #include "FileReplacement.h"
 #include "NoticeBar.h"
+#include "RecordingFeed.h"
 #include "RecordingsDialog.h"
 #include "SaveFiles.h"
 #include "StoreWorker.h"
@@ -109,6 +110,7 @@ void TfrmMain::OpenRecordings()
         return;
     Recorder = std::make_unique<TRecorder>(RecordingsPath(), this);
     Recorder->OnWriteFailure = [this](const TWriteFailure &Failure) { RecordingWriteFailed(Failure); };
+    RecordingFeed = std::make_unique<TRecordingFeed>(*Reception, *Charger, *Recorder);
 }
 
 void TfrmMain::RecordingWriteFailed(const TWriteFailure &Failure)
@@ -212,81 +214,17 @@ void TfrmMain::TellUnfinished()
         });
 }
 
-void TfrmMain::BeginRecording()
-{
-    FRecordGapNext = false;
-    if (!Recorder)
-        return;
-    TRecordingStart start;
-    start.StartedMs = QDateTime::currentMSecsSinceEpoch();
-    start.ComNumber = Charger->ComNumber;
-    start.Device = ComPortDevicePath(Charger->ComNumber);
-    start.FrameMode = static_cast<std::uint8_t>(Charger->FrameMode());
-    for (const TChannelRow &row : FRows)
-        if (row.ChannelIndex >= 0 && row.ChannelIndex < RecordedChannels)
-            start.Descriptions[static_cast<std::size_t>(row.ChannelIndex)] = row.Description;
-    FRecordedFrameMode = start.FrameMode;
-    FRecordedDescriptions = start.Descriptions;
-    Recorder->Begin(start);
-}
-
-void TfrmMain::EndRecording()
-{
-    if (Recorder && Recorder->IsRecording())
-        Recorder->End();
-}
-
-void TfrmMain::RecordFrame(const TKRVChannel &Channel, std::int32_t Flag)
-{
-    if (!Recorder || FReplaying || !Recorder->IsRecording())
-        return;
-    const auto mode = static_cast<std::uint8_t>(Charger->FrameMode());
-    if (mode != FRecordedFrameMode) {
-        FRecordedFrameMode = mode;
-        Recorder->SetFrameMode(mode);
-    }
-    TRecordedFrame frame = RecordedFrame(Channel, Flag);
-    if (FRecordGapNext)
-        frame.Flag |= RecordedAfterGap;
-    FRecordGapNext = false;
-    Recorder->Push(frame);
-}
-
-void TfrmMain::RecordDescriptions()
-{
-    if (!Recorder || !Recorder->IsRecording())
-        return;
-    for (const TChannelRow &row : FRows) {
-        if (row.ChannelIndex < 0 || row.ChannelIndex >= RecordedChannels)
-            continue;
-        QString &recorded = FRecordedDescriptions[static_cast<std::size_t>(row.ChannelIndex)];
-        if (recorded == row.Description)
-            continue;
-        recorded = row.Description;
-        Recorder->SetDescription(row.ChannelIndex, recorded);
-    }
-}
-
 void TfrmMain::ShowStoredRecording(const TStoredRecording &Recording)
 {
     StopReconnecting();
     Charger->Close();
     Charger->ResetLink();
-    BuildSeries(*Chart, AxisValueTokens, Charger->Channels().Count(), tsTabPage->currentIndex(), this);
-    BuildDataBox();
-    for (TChannelRow &row : FRows)
-        if (row.ChannelIndex >= 0 && row.ChannelIndex < RecordedChannels)
-            row.Description = Recording.Info.Descriptions[static_cast<std::size_t>(row.ChannelIndex)];
-    FExportLines->Clear();
-    Chart->StepClock.Clear();
-    Pages->UpdateChartScroll(0);
+    Reception->BeginStored(Recording.Info.Descriptions);
 
-    FReplaying = true;
-    Feeder->Quiet = true;
     const auto mode = static_cast<TFrameMode>(Recording.Info.FrameMode);
     for (const TRecordedFrame &frame : Recording.Frames) {
-        if (!Chart->StepClock.Knows(frame.Step))
-            Chart->StepClock.Record(frame.Step, frame.WallMs);
+        if (!Reception->StepClock.Knows(frame.Step))
+            Reception->StepClock.Record(frame.Step, frame.WallMs);
         // The lines break over the time the adapter was away, as they did when it came back.
         if (frame.Flag & RecordedAfterGap)
             AddChartGap(static_cast<double>(frame.Step) - 0.5);
@@ -303,8 +241,6 @@ void TfrmMain::ShowStoredRecording(const TStoredRecording &Recording)
         Charger->Replay(replayed, mode);
     }
     Charger->EndReplay();
-    Feeder->Quiet = false;
-    FReplaying = false;
 
     Pages->UpdateChartScroll(0);
     UpdatePortStatePanel(Charger->LinkState(), false);

@@ -249,7 +249,7 @@ void ShowStoredWeek(benchmark::State &State)
         window.Form->ShowStoredRecording(week);
         QCoreApplication::sendPostedEvents();
     }
-    State.counters["lines"] = double(window.Form->FExportLines->Count());
+    State.counters["lines"] = double(window.Form->Reception->ExportLines.Count());
 }
 BENCHMARK(ShowStoredWeek)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -260,7 +260,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(view->TBXpmiChannelDesc));
         XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("A1")});
         XDo({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_COMPARE(form.FRows[1].Description, QStringLiteral("A1"));
+        QTRY_COMPARE(form.Reception->Rows[1].Description, QStringLiteral("A1"));
         QTRY_VERIFY(VisiblePopups().isEmpty());
     }
 
@@ -412,9 +412,10 @@ private slots:
         f.OpenIn(fmSingle);
         for (int s = 1; s <= int(form.Pages->PageSamples); ++s)
             for (int channel = 0; channel < ChannelCount; ++channel)
-                f.Feed(MakeFrame(channel,
-                                 std::uint16_t(std::lround(1000 * volts->pixelToCoord(boxes[channel % boxes.size()].center().y()))),
-                                 500, 0, std::uint16_t(s)));
+                f.Feed(MakeFrame(
+                    channel,
+                    std::uint16_t(std::lround(1000 * volts->pixelToCoord(boxes[channel % boxes.size()].center().y()))),
+                    500, 0, std::uint16_t(s)));
         QTest::qWait(400);
         for (const QRect &box : boxes)
             QVERIFY2(ColouredPixels(ScreenShot(OnScreen(form.Chart, box))) == 0,

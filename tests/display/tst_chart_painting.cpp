@@ -130,6 +130,7 @@ struct TPaintedChart {
 
     TKRVCharger Charger{nullptr, std::make_unique<TMemoryComPort>()};
     TChannelRows Rows;
+    TValueTokenList AxisValueTokens{vtUnLoadVoltage, vtCurrent, vtCapacity};
     std::unique_ptr<QImage> Logo;
     QWidget Owner;
     TKRVChart *Chart = nullptr;
@@ -166,7 +167,6 @@ void TestChartPainting::initTestCase()
 {
     UseTemporaryConfig();
     LoadConstantTables();
-    AxisValueTokens = {vtUnLoadVoltage, vtCurrent, vtCapacity};
     QVERIFY2(QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Micro Hei")), "the CJK font of the tests");
 }
 

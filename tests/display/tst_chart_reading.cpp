@@ -209,14 +209,14 @@ private slots:
     {
         TShownChart f(300);
         // Channel 2 unchecked: its series are not read out.
-        f.Form->FRows[2].Checked = false;
+        f.Session().Rows[2].Checked = false;
         f.Pages().vstChannelInfoChecked(2);
         const qint64 fed = QDateTime::currentSecsSinceEpoch();
         const QImage before = f.Grab();
         QTest::mouseMove(&f.Chart(), f.At(200));
         QCOMPARE(f.Pages().View().Cursor, std::optional<std::int64_t>(200));
         const auto check = [&f, fed](std::int64_t Step) {
-            const TReadout readout = ReadoutAt(f.Chart(), f.Form->FRows, Step);
+            const TReadout readout = ReadoutAt(f.Chart(), f.Session().Rows, Step);
             QCOMPARE(readout.WorkingTime, WorkingTimeLabel(std::uint32_t(Step / 15)));
             const QDateTime began = QDateTime::fromString(readout.WallClock, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
             QVERIFY2(std::abs(began.toSecsSinceEpoch() - fed) <= 120, qPrintable(readout.WallClock));

@@ -32,6 +32,8 @@ struct TMainFixture {
         QCoreApplication::sendPostedEvents();
     }
 
+    TReception &Session() const { return *Form->Reception; }
+
     // Opens COM 1 with receiving on and lets the checker choose Mode.
     void OpenIn(TFrameMode Mode)
     {

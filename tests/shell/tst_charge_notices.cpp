@@ -102,7 +102,7 @@ private slots:
         TChargeNotices notices(
             sink,
             [&](int Index) {
-                return ChannelLabel(TChannelRow{Index, 1, Description});
+                return ChannelLabel(TChannelRow{Index, csIdle, Description});
             },
             [&] { return Enabled; });
         std::int64_t now = 0;
@@ -153,7 +153,7 @@ private slots:
         std::int64_t now = 0;
         f.Form->ChargeNotices->Clock = [&] { return now; };
         f.OpenIn(fmSingle);
-        f.Form->FRows[1].Description = Description;
+        f.Session().Rows[1].Description = Description;
         FeedChannel1(f, 1400, 900, 134, 2650);
         now = 30'000;
         FeedChannel1(f, 3000, 0, 0, 2680); // implausible voltage, no current
@@ -213,18 +213,19 @@ private slots:
         // The last charging line of channel 1 holds the working time, the line after it the
         // final capacity.
         int lastCharging = -1;
-        for (std::size_t i = 1; i < form.FExportLines->Count(); ++i) {
-            const QStringList line = form.FExportLines->LineText(i).split(QLatin1Char(','));
+        for (std::size_t i = 1; i < form.Reception->ExportLines.Count(); ++i) {
+            const QStringList line = form.Reception->ExportLines.LineText(i).split(QLatin1Char(','));
             if (line[1] == QLatin1String("1") && line[3].toUInt() > 0)
                 lastCharging = static_cast<int>(i);
         }
         QVERIFY(lastCharging > 0);
         const uint minutes =
-            form.FExportLines->LineText(std::size_t(lastCharging)).section(QLatin1Char(','), 5, 5).toUInt();
+            form.Reception->ExportLines.LineText(std::size_t(lastCharging)).section(QLatin1Char(','), 5, 5).toUInt();
         QString capacity;
-        for (std::size_t i = std::size_t(lastCharging) + 1; i < form.FExportLines->Count() && capacity.isEmpty(); ++i)
-            if (form.FExportLines->LineText(i).section(QLatin1Char(','), 1, 1) == QLatin1String("1"))
-                capacity = form.FExportLines->LineText(i).section(QLatin1Char(','), 6, 6);
+        for (std::size_t i = std::size_t(lastCharging) + 1;
+             i < form.Reception->ExportLines.Count() && capacity.isEmpty(); ++i)
+            if (form.Reception->ExportLines.LineText(i).section(QLatin1Char(','), 1, 1) == QLatin1String("1"))
+                capacity = form.Reception->ExportLines.LineText(i).section(QLatin1Char(','), 6, 6);
         QVERIFY(minutes > 60);
         QCOMPARE(FNotifications.Log.Peek()[0], QStringLiteral("Korvane|通道 1 充电完成|%1 mAh, %2:%3")
                                                    .arg(capacity)

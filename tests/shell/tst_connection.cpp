@@ -209,7 +209,7 @@ private slots:
         f.OpenIn(fmSingle);
         f.FeedStep(1400, 500);
         QCOMPARE(f.Series(0, 0).PointCount(), 1);
-        const std::size_t lines = f.Form->FExportLines->Count();
+        const std::size_t lines = f.Session().ExportLines.Count();
         f.Port->Failure = QStringLiteral("absent");
         f.Port->FailureReason.Fault = ofNotFound;
         {
@@ -226,8 +226,8 @@ private slots:
         // A failed attempt from the dialog leaves the recording as it was.
         QCOMPARE(f.Form->Chart->Series.size(), 12u);
         QCOMPARE(f.Series(0, 0).PointCount(), 1);
-        QCOMPARE(f.Form->FExportLines->Count(), lines);
-        QCOMPARE(FindChannelRow(f.Form->FRows, 0)->Voltage, 1400);
+        QCOMPARE(f.Session().ExportLines.Count(), lines);
+        QCOMPARE(FindChannelRow(f.Session().Rows, 0)->Voltage, 1400);
 
         // Each kind of refusal names its reason on a second line.
         const struct {
@@ -285,11 +285,11 @@ private slots:
         QVERIFY(f.Form->actFileClose->isEnabled() && f.Form->actFileEnabled->isEnabled());
         QVERIFY(f.Form->actFileDisabled->isChecked() && !f.Form->actFileEnabled->isChecked());
         f.Feed(MakeFrame(0, 1400, 500));
-        QCOMPARE(f.Form->FExportLines->Count(), 0u);
+        QCOMPARE(f.Session().ExportLines.Count(), 0u);
         f.Form->actFileEnabled->trigger();
         QVERIFY(f.Form->Charger->Enabled());
         f.Feed(MakeFrame(0, 1400, 500));
-        QCOMPARE(f.Form->FExportLines->Count(), 2u);
+        QCOMPARE(f.Session().ExportLines.Count(), 2u);
         QCOMPARE(f.Form->StatusBarPanels->Panels[1]->ImageIndex(), 24);
 
         {
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(!f.Form->actFileClose->isEnabled() && !f.Form->actFileEnabled->isEnabled() &&
                 !f.Form->actFileDisabled->isEnabled());
         // What was recorded stays until the next open.
-        QCOMPARE(f.Form->FExportLines->Count(), 2u);
+        QCOMPARE(f.Session().ExportLines.Count(), 2u);
         QCOMPARE(f.Form->Charger->Channels().Items(0).State, csIdle);
     }
 
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Korvane 联机应用程序 - COM%1").arg(SimCom));
         QCOMPARE(RecentTexts(form).first(), QStringLiteral("COM%1").arg(SimCom));
         QTRY_VERIFY_WITH_TIMEOUT(form.Chart->Series[0]->PointCount() >= 20, 20000);
-        QVERIFY(form.FExportLines->Count() > 40);
+        QVERIFY(form.Reception->ExportLines.Count() > 40);
         TBoxAnswerer answerer(QMessageBox::Ok);
         QVERIFY(form.close());
     }

@@ -156,7 +156,7 @@ private slots:
         QVERIFY(!form.ColorBoxOf(0, 1));
         QVERIFY(form.ColorBoxOf(0, 4));
         QVERIFY(!form.ColorBoxOf(0, 7));
-        form.FRows[0].Checked = false;
+        form.Reception->Rows[0].Checked = false;
         QVERIFY(!form.ColorBoxOf(0, 4));
         QVERIFY(form.ColorBoxOf(2, 4));
         form.actShowLegend->trigger();
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(RowTexts(form, 2).first(), QStringLiteral("通道 3"));
         popup->close();
 
-        form.FRows[1].Description = QStringLiteral("B");
+        form.Reception->Rows[1].Description = QStringLiteral("B");
         f.OpenIn(fmSingle);
         QCOMPARE(RowTexts(form, 1).first(), QStringLiteral("通道 2"));
     }

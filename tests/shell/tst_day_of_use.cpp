@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(boxes.Count(), 1);
         QCOMPARE(boxes.Texts[0], QStringLiteral("确定要清除数据吗？清除后数据将不能恢复。"));
         QCOMPARE(form.Chart->Series[0]->PointCount(), 0);
-        QVERIFY(form.FExportLines->IsEmpty());
+        QVERIFY(form.Reception->ExportLines.IsEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(form.Chart->Series[0]->PointCount() >= 10, 20000);
 
         // The chart as PNG, JPEG and BMP, then the recorded values as CSV.
@@ -128,7 +128,7 @@ private slots:
         }
         form.Charger->SetEnabled(false);
         // The header and one line per report, each ending in CR LF.
-        const int lines = int(form.FExportLines->Count());
+        const int lines = int(form.Reception->ExportLines.Count());
         {
             TDialogDriver save(dir.filePath("day.csv"));
             form.actFileExport->trigger();
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Korvane 联机应用程序"));
         const int points = form.Chart->Series[0]->PointCount();
         QVERIFY(points >= 10);
-        const int lines = int(form.FExportLines->Count());
+        const int lines = int(form.Reception->ExportLines.Count());
         {
             TDialogDriver save(dir.filePath("after.csv"));
             form.actFileExport->trigger();

@@ -25,7 +25,7 @@ private slots:
     {
         TMainFixture f;
         f.OpenIn(fmSingle);
-        QCOMPARE(f.Form->FExportLines->Count(), 0u);
+        QCOMPARE(f.Session().ExportLines.Count(), 0u);
 
         // Flag 3: channel 0 starts the step with plausible values.
         f.Feed(MakeFrame(0, 1450, 1200, 75, 300));
@@ -50,22 +50,22 @@ private slots:
         QCOMPARE(f.Series(0, 2).PointCount(), 0);
         QCOMPARE(f.Series(1, 2).PointCount(), 0);
         QCOMPARE(f.Series(2, 2).PointCount(), 0);
-        QCOMPARE(f.Form->FRows[2].Voltage, 3000);
-        QCOMPARE(f.Form->FRows[2].Capacity, 60);
+        QCOMPARE(f.Session().Rows[2].Voltage, 3000);
+        QCOMPARE(f.Session().Rows[2].Capacity, 60);
 
         // Flag 2: channel 0 implausible starts a new step: only the scroll moves.
         f.Feed(MakeFrame(0, 3000, 500, 76, 301));
         QCOMPARE(f.Form->Charger->SampleCount(), 2u);
         QCOMPARE(f.Series(0, 0).PointCount(), 1);
         QCOMPARE(f.Series(2, 0).BarValue(), 300.0);
-        QCOMPARE(f.Form->FRows[0].Capacity, 301);
+        QCOMPARE(f.Session().Rows[0].Capacity, 301);
 
-        QCOMPARE(f.Form->FExportLines->Count(), 5u);
-        QCOMPARE(f.Form->FExportLines->LineText(0), QStringLiteral("Idx,#,V,mA,C,min,mAh"));
-        QCOMPARE(f.Form->FExportLines->LineText(1), QStringLiteral("1,1,1.45,1200,0,75,300"));
-        QCOMPARE(f.Form->FExportLines->LineText(2), QStringLiteral("1,2,1.30,500,0,10,50"));
-        QCOMPARE(f.Form->FExportLines->LineText(3), QStringLiteral("1,3,3.00,500,0,10,60"));
-        QCOMPARE(f.Form->FExportLines->LineText(4), QStringLiteral("2,1,3.00,500,0,76,301"));
+        QCOMPARE(f.Session().ExportLines.Count(), 5u);
+        QCOMPARE(f.Session().ExportLines.LineText(0), QStringLiteral("Idx,#,V,mA,C,min,mAh"));
+        QCOMPARE(f.Session().ExportLines.LineText(1), QStringLiteral("1,1,1.45,1200,0,75,300"));
+        QCOMPARE(f.Session().ExportLines.LineText(2), QStringLiteral("1,2,1.30,500,0,10,50"));
+        QCOMPARE(f.Session().ExportLines.LineText(3), QStringLiteral("1,3,3.00,500,0,10,60"));
+        QCOMPARE(f.Session().ExportLines.LineText(4), QStringLiteral("2,1,3.00,500,0,76,301"));
         // The status bar counts what the link counted.
         QCOMPARE(f.Form->StatusBarPanels->Panels[2]->Caption(), QString::number(f.Form->Charger->PacketCount()));
     }
@@ -90,9 +90,9 @@ private slots:
         f.Feed(MakeFrame(1, 1400, 500, 0, 0));
         QVERIFY(f.Series(2, 1).MarksVisible());
         // The idle row reads 0 for all but the capacity.
-        QCOMPARE(f.Form->FRows[0].Voltage, 0);
-        QCOMPARE(f.Form->FRows[0].State, std::uint8_t(csIdle));
-        QCOMPARE(f.Form->FExportLines->LineText(2), QStringLiteral("2,1,0.00,0,0,0,1234"));
+        QCOMPARE(f.Session().Rows[0].Voltage, 0);
+        QCOMPARE(f.Session().Rows[0].State, csIdle);
+        QCOMPARE(f.Session().ExportLines.LineText(2), QStringLiteral("2,1,0.00,0,0,0,1234"));
     }
 
     void FirstStepAfterOpenScrollsByTheStepCount()
@@ -106,7 +106,7 @@ private slots:
         // frames while the chart is empty, so the first new step's delta is the whole count.
         f.OpenIn(fmSingle);
         QCOMPARE(f.Series(0, 0).PointCount(), 0);
-        QCOMPARE(f.Form->FExportLines->Count(), 0u);
+        QCOMPARE(f.Session().ExportLines.Count(), 0u);
         f.Feed(MakeFrame(0, 3000, 500));
         f.Feed(MakeFrame(0, 3000, 500));
         QCOMPARE(f.Form->Charger->SampleCount(), 2u);
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(f.Form->Charger->SampleCount(), 1u);
         for (int channel = 0; channel < ChannelCount; ++channel)
             QCOMPARE(f.Series(0, channel).PointCount(), 1);
-        QCOMPARE(f.Form->FExportLines->Count(), 5u);
+        QCOMPARE(f.Session().ExportLines.Count(), 5u);
         QCOMPARE(f.Form->StatusBarPanels->Panels[2]->Caption(), QStringLiteral("1"));
     }
 
@@ -152,7 +152,7 @@ private slots:
         f.OpenIn(fmSingle);
         for (int i = 0; i < 3; ++i)
             f.FeedStep(1400, 500, 1, 700);
-        const std::size_t lines = f.Form->FExportLines->Count();
+        const std::size_t lines = f.Session().ExportLines.Count();
         {
             TBoxAnswerer answerer(QMessageBox::Cancel);
             f.Form->actClearData->trigger();
@@ -160,7 +160,7 @@ private slots:
             QCOMPARE(answerer.Texts[0], QStringLiteral("确定要清除数据吗？清除后数据将不能恢复。"));
             QCOMPARE(answerer.Defaults[0], QMessageBox::Cancel);
         }
-        QCOMPARE(f.Form->FExportLines->Count(), lines);
+        QCOMPARE(f.Session().ExportLines.Count(), lines);
         QCOMPARE(f.Series(0, 0).PointCount(), 3);
         QCOMPARE(f.Form->Charger->SampleCount(), 3u);
         {
@@ -178,15 +178,15 @@ private slots:
         QCOMPARE(f.Form->StatusBarPanels->Panels[3]->Caption(), QStringLiteral("0"));
         for (const std::unique_ptr<TChartSeries> &series : f.Form->Chart->Series)
             QCOMPARE(series->PointCount(), 0);
-        QCOMPARE(f.Form->FExportLines->Count(), 0u);
+        QCOMPARE(f.Session().ExportLines.Count(), 0u);
         // The rows keep their last values; only their state goes back to 1.
-        QCOMPARE(f.Form->FRows[0].Capacity, 700);
-        QCOMPARE(f.Form->FRows[0].State, std::uint8_t(1));
+        QCOMPARE(f.Session().Rows[0].Capacity, 700);
+        QCOMPARE(f.Session().Rows[0].State, csIdle);
         QCOMPARE(f.Form->Charger->Channels().Items(0).State, csUnknown);
         // The next update starts the list with its header again.
         f.Feed(MakeFrame(0, 1400, 500, 2, 710));
-        QCOMPARE(f.Form->FExportLines->Count(), 2u);
-        QCOMPARE(f.Form->FExportLines->LineText(1), QStringLiteral("1,1,1.40,500,0,2,710"));
+        QCOMPARE(f.Session().ExportLines.Count(), 2u);
+        QCOMPARE(f.Session().ExportLines.LineText(1), QStringLiteral("1,1,1.40,500,0,2,710"));
     }
 
     void VoltsColumnRoundsHalfUpWithAFullStop()

@@ -44,7 +44,7 @@ private slots:
         QVERIFY(!form.actFileClose->isEnabled());
         QVERIFY(!form.actFileEnabled->isEnabled());
         QVERIFY(!form.actFileDisabled->isEnabled());
-        QVERIFY(form.FExportLines->IsEmpty());
+        QVERIFY(form.Reception->ExportLines.IsEmpty());
         QVERIFY(!form.TrayActive());
         QVERIFY(form.FLogo && form.FLogo->size() == QSize(300, 73));
 
@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(form.Chart->Series.size(), 12u);
         for (const std::unique_ptr<TChartSeries> &series : form.Chart->Series)
             QVERIFY(series->Active());
-        QCOMPARE(form.FRows.size(), 4u);
+        QCOMPARE(form.Reception->Rows.size(), 4u);
         QCOMPARE(form.Chart->TimeAxis()->range(), QCPRange(1, 150));
 
         // The page commands follow "全部曲线" in the chart menu and on the chart toolbar.
@@ -118,7 +118,8 @@ private slots:
                 QVERIFY(form.actShowAllLine->isChecked());
                 QCOMPARE(form.Chart->Margins().right(), 60);
             } else {
-                QVERIFY(form.Pages->FindPageAction(AxisValueTokens[std::size_t(c.Tab - 1)])->isChecked());
+                QVERIFY(
+                    form.Pages->FindPageAction(form.Reception->AxisValueTokens[std::size_t(c.Tab - 1)])->isChecked());
                 QCOMPARE(form.Chart->Margins().right(), 16);
                 QCOMPARE(form.Pages->CurrentAxisIndex(), c.Tab - 1);
                 for (int axis = 0; axis < 3; ++axis)
@@ -174,14 +175,14 @@ private slots:
         TMainFixture f;
         TfrmMain &form = *f.Form;
         form.tsTabPage->setCurrentIndex(2);
-        form.FRows[1].Checked = false;
+        form.Reception->Rows[1].Checked = false;
         form.Pages->vstChannelInfoChecked(1);
         QVERIFY(!f.Series(1, 1).Active());
         QVERIFY(f.Series(1, 0).Active());
         form.tsTabPage->setCurrentIndex(0);
         QVERIFY(!f.Series(0, 1).Active() && !f.Series(1, 1).Active() && !f.Series(2, 1).Active());
         QVERIFY(f.Series(0, 2).Active());
-        form.FRows[1].Checked = true;
+        form.Reception->Rows[1].Checked = true;
         form.Pages->vstChannelInfoChecked(1);
         QVERIFY(f.Series(0, 1).Active() && f.Series(1, 1).Active() && f.Series(2, 1).Active());
         // A port open rebuilds the series active per the page on show.
@@ -254,7 +255,7 @@ private slots:
         QVERIFY(form.isVisible());
         QCOMPARE(form.Charger->LinkState(), lsOpen);
         QVERIFY(form.Charger->Enabled());
-        QCOMPARE(form.FExportLines->Count(), 5u);
+        QCOMPARE(form.Reception->ExportLines.Count(), 5u);
         {
             TBoxAnswerer answerer(QMessageBox::Ok);
             QVERIFY(form.close());
@@ -374,8 +375,8 @@ private slots:
         form.Charger->SetEnabled(true);
         QCOMPARE(form.Charger->LinkState(), lsOpen);
         QTRY_VERIFY_WITH_TIMEOUT(form.Chart->Series[0]->PointCount() >= 40, 20000);
-        QVERIFY(form.FExportLines->Count() > 100);
-        QCOMPARE(form.FExportLines->LineText(0), QStringLiteral("Idx,#,V,mA,C,min,mAh"));
+        QVERIFY(form.Reception->ExportLines.Count() > 100);
+        QCOMPARE(form.Reception->ExportLines.LineText(0), QStringLiteral("Idx,#,V,mA,C,min,mAh"));
         QVERIFY(form.Chart->Series[0]->MaxX() <= form.Charger->SampleCount());
         const QString shot = qEnvironmentVariable("KORVANE_SCREENSHOT");
         if (!shot.isEmpty())

@@ -58,8 +58,8 @@ private:
 QList<uint> ExportSteps(const TfrmMain &Form)
 {
     QList<uint> steps;
-    for (std::size_t i = 1; i < Form.FExportLines->Count(); ++i)
-        steps.append(Form.FExportLines->LineText(i).section(QLatin1Char(','), 0, 0).toUInt());
+    for (std::size_t i = 1; i < Form.Reception->ExportLines.Count(); ++i)
+        steps.append(Form.Reception->ExportLines.LineText(i).section(QLatin1Char(','), 0, 0).toUInt());
     return steps;
 }
 
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(form.actFileClose->isEnabled());
         const int pointsBefore = series.PointCount();
         const double lastKeyBefore = series.MaxX();
-        const std::size_t linesBefore = form.FExportLines->Count();
+        const std::size_t linesBefore = form.Reception->ExportLines.Count();
         const std::uint32_t framesBefore = form.Charger->PacketCount();
         QVERIFY(framesBefore > 0);
 
@@ -146,14 +146,14 @@ private slots:
         QCOMPARE(gaps, 1);
         QVERIFY(series.MaxX() > lastKeyBefore);
         // Rows and export lines continue; no frame is counted twice.
-        QVERIFY(form.FExportLines->Count() > linesBefore);
+        QVERIFY(form.Reception->ExportLines.Count() > linesBefore);
         const QList<uint> steps = ExportSteps(form);
         QVERIFY(std::is_sorted(steps.cbegin(), steps.cend()));
         // The first line after the reopening is a step on from the last one before.
         const auto firstAfter = static_cast<qsizetype>(linesBefore) - 1;
         QVERIFY(steps[firstAfter] > steps[firstAfter - 1]);
         QVERIFY(form.Charger->PacketCount() > framesBefore);
-        QVERIFY(form.Charger->PacketCount() <= framesBefore + form.FExportLines->Count() - linesBefore);
+        QVERIFY(form.Charger->PacketCount() <= framesBefore + form.Reception->ExportLines.Count() - linesBefore);
         QCOMPARE(boxes.Count(), 0);
         QVERIFY(form.close());
         QCOMPARE(boxes.Count(), 1); // the quit question

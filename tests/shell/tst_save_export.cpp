@@ -244,7 +244,7 @@ private slots:
             f.Form->actFileExport->trigger();
         }
         QCOMPARE(Read(dir.filePath("again.csv")), expected);
-        QCOMPARE(f.Form->FExportLines->Count(), 4u);
+        QCOMPARE(f.Session().ExportLines.Count(), 4u);
         QCOMPARE(boxes.Count(), 0);
 
         // Cleared data exports as an empty file, over the earlier one when allowed.

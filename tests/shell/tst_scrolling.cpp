@@ -153,7 +153,7 @@ private slots:
                                            .secsTo(QTime::fromString(now, QStringLiteral("hh:mm"))));
             QVERIFY2(std::min(apart, 86400 - apart) <= 60, qPrintable(label + QLatin1Char(' ') + now));
         }
-        const TReadout readout = ReadoutAt(*f.Form->Chart, f.Form->FRows, 150);
+        const TReadout readout = ReadoutAt(*f.Form->Chart, f.Session().Rows, 150);
         QVERIFY(readout.WorkingTime.isEmpty());
         const QDateTime began = QDateTime::fromString(readout.WallClock, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
         QVERIFY2(std::abs(began.secsTo(QDateTime::currentDateTime())) <= 120, qPrintable(readout.WallClock));

@@ -156,7 +156,7 @@ private slots:
             TMainFixture f;
             f.Form->show();
             f.OpenIn(fmSingle);
-            f.Form->FRows[1].Description = QStringLiteral("AA 2700, 新");
+            f.Session().Rows[1].Description = QStringLiteral("AA 2700, 新");
             f.Form->vstChannelInfo->OnDescriptionChanged();
             for (int step = 0; step < 30; ++step)
                 f.FeedStep(std::uint16_t(1200 + 7 * step), std::uint16_t(500 + step), std::uint16_t(step),
@@ -165,7 +165,7 @@ private slots:
             for (int step = 0; step < 3; ++step)
                 for (int channel = 0; channel < ChannelCount; ++channel)
                     f.Feed(channel == 2 ? MakeFrame(channel, 0, 0, 0, 0) : MakeFrame(channel, 1500, 520, 30, 300));
-            liveLines = Lines(*f.Form->FExportLines);
+            liveLines = Lines(f.Session().ExportLines);
             livePoints = PointsOf(f);
             QVERIFY(liveLines.size() > 120);
             f.Form->Charger->Close();
@@ -183,9 +183,9 @@ private slots:
         g.WaitForStore();
         QCOMPARE(answerer.Count(), 0); // ended cleanly: nothing to restore
         g.Form->ShowStoredRecording(*Stored(listed[0].Id));
-        QCOMPARE(Lines(*g.Form->FExportLines), liveLines);
+        QCOMPARE(Lines(g.Session().ExportLines), liveLines);
         QCOMPARE(PointsOf(g), livePoints);
-        QCOMPARE(g.Form->FRows[1].Description, QStringLiteral("AA 2700, 新"));
+        QCOMPARE(g.Session().Rows[1].Description, QStringLiteral("AA 2700, 新"));
         QVERIFY(!g.Port->Open());
         QVERIFY(g.Form->windowTitle().contains(QStringLiteral("记录")));
         for (int channel = 0; channel < ChannelCount; ++channel)
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(ListedRecordings().size(), std::size_t(1));
         g.OpenIn(fmSingle);
         g.FeedStep(1300, 400);
-        QCOMPARE(g.Form->FExportLines->Count(), std::size_t(1 + 4));
+        QCOMPARE(g.Session().ExportLines.Count(), std::size_t(1 + 4));
         g.Form->Recorder->Flush();
         QCOMPARE(ListedRecordings().size(), std::size_t(2));
         QCOMPARE(answerer.Count(), 0);
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(lines[0], FullCsvHeader + '\r');
         QVERIFY2(lines[1].contains(",1.234,800,0,0,"), lines[1].constData());
         // Opened from the list: the chart and the export lines hold the recording.
-        QCOMPARE(g.Form->FExportLines->Count(), std::size_t(1 + 12 * 4));
+        QCOMPARE(g.Session().ExportLines.Count(), std::size_t(1 + 12 * 4));
         QCOMPARE(g.Series(0, 0).PointCount(), 12);
         QVERIFY(!g.Port->Open());
     }
@@ -437,7 +437,7 @@ private slots:
         QVERIFY(answerer.Texts[0].contains(QStringLiteral("记录只保存在内存中")));
         QVERIFY(f.Port->Open());
         QCOMPARE(f.Series(0, 3).PointCount(), 3100);
-        QCOMPARE(f.Form->FExportLines->Count(), std::size_t(1 + 3100 * 4));
+        QCOMPARE(f.Session().ExportLines.Count(), std::size_t(1 + 3100 * 4));
     }
 
     void TroubleWhileRecordingIsSaidOnce_data()
@@ -486,7 +486,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ListedRecordings().empty() && ListedRecordings()[0].EndedCleanly, 10'000);
         const std::vector<TRecordingInfo> listed = ListedRecordings();
         QCOMPARE(listed.size(), std::size_t(1));
-        QCOMPARE(ExportLinesOf(*Stored(listed[0].Id)), Lines(*f.Form->FExportLines));
+        QCOMPARE(ExportLinesOf(*Stored(listed[0].Id)), Lines(f.Session().ExportLines));
         QCOMPARE(answerer.Count(), 1);
     }
 
@@ -538,7 +538,7 @@ private slots:
                 continue;
             }
             ++ours;
-            QCOMPARE(ExportLinesOf(*stored), Lines(*f.Form->FExportLines));
+            QCOMPARE(ExportLinesOf(*stored), Lines(f.Session().ExportLines));
             QCOMPARE(stored->Frames.size(), std::size_t(4 * steps));
         }
         QCOMPARE(ours, 1);

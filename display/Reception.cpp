@@ -1,0 +1,111 @@
+#include "Reception.h"
+
+#include <QDateTime>
+
+TReception::TReception(TKRVCharger &Charger, QObject *Parent) : QObject(Parent), FCharger(Charger) {}
+
+void TReception::Reset()
+{
+    BuildChannelRows(Rows, FCharger.Channels().Count());
+    ExportLines.Clear();
+    StepClock.Clear();
+    emit SessionReset();
+}
+
+void TReception::BeginRecording()
+{
+    FGapNext = false;
+    FRecording = true;
+    emit RecordingBegins();
+}
+
+void TReception::EndRecording()
+{
+    if (!FRecording)
+        return;
+    FRecording = false;
+    emit RecordingEnds();
+}
+
+void TReception::ChargerOpen()
+{
+    // The adapter came back: the same session and recording go on after a break in the lines.
+    if (FMode == rmAwaitingAdapter) {
+        FMode = rmLive;
+        FGapNext = true;
+        emit Continued(FCharger.SampleCount());
+        return;
+    }
+    FMode = rmLive;
+    Reset();
+    BeginRecording();
+}
+
+void TReception::ChargerClose(bool AwaitAdapter)
+{
+    if (FMode == rmStored)
+        return;
+    if (AwaitAdapter && FMode != rmClosed) {
+        FMode = rmAwaitingAdapter;
+        return;
+    }
+    FMode = rmClosed;
+    EndRecording();
+}
+
+void TReception::StopAwaitingAdapter()
+{
+    if (FMode != rmAwaitingAdapter)
+        return;
+    FMode = rmClosed;
+    EndRecording();
+}
+
+void TReception::Clear()
+{
+    FCharger.ResetLink();
+    for (TChannelRow &row : Rows)
+        row.State = csIdle;
+    ExportLines.Clear();
+    StepClock.Clear();
+    emit SessionCleared();
+    // What was cleared stays in the store as a recording of its own; the next one starts now.
+    EndRecording();
+    if (Live())
+        BeginRecording();
+}
+
+void TReception::BeginStored(const std::array<QString, 4> &Descriptions)
+{
+    StopAwaitingAdapter();
+    FMode = rmStored;
+    Reset();
+    for (TChannelRow &row : Rows)
+        if (row.ChannelIndex >= 0 && row.ChannelIndex < static_cast<int>(Descriptions.size()))
+            row.Description = Descriptions[static_cast<std::size_t>(row.ChannelIndex)];
+}
+
+void TReception::ChargerReceiveData(TKRVChannel &Sender, std::int32_t Flag)
+{
+    const std::uint32_t step = FCharger.SampleCount();
+    if (!StepClock.Knows(step))
+        StepClock.Record(step, QDateTime::currentMSecsSinceEpoch());
+    UpdateChannelRow(Sender);
+    const bool afterGap = FGapNext;
+    FGapNext = false;
+    emit FrameReceived(&Sender, Flag, afterGap, FMode == rmStored);
+}
+
+void TReception::UpdateChannelRow(TKRVChannel &Channel)
+{
+    TChannelRow *row = FindChannelRow(Rows, Channel.Index());
+    if (!row)
+        return;
+    row->State = Channel.State;
+    row->Voltage = Channel.GetValue(vtUnLoadVoltage);
+    row->Current = Channel.GetValue(vtCurrent);
+    row->WorkingTime = Channel.GetValue(vtWorkingTime);
+    row->Capacity = Channel.GetValue(vtCapacity);
+    ExportLines.Append(FCharger.SampleCount(), row->ChannelIndex + 1, row->Voltage, row->Current, row->WorkingTime,
+                       row->Capacity);
+}
