@@ -1,6 +1,7 @@
 #include "ChannelStatePanel.h"
 
 #include "charger/KRVCharger.h"
+#include "resources/Pictures.h"
 #include "resources/Texts.h"
 #include "settings/Constant.h"
 #include "settings/TextFormat.h"
@@ -20,7 +21,7 @@ void TStatePaintBox::paintEvent(QPaintEvent *)
     LastPicture = 0;
     if (FTag >= FCharger.Channels().Count())
         return;
-    const int picture = FCharger.Channels().Items(FTag).State == csWorking ? 2 : 1;
+    const int picture = FCharger.Channels().Items(FTag).State == csWorking ? dpBatteryCharging : dpBatteryIdle;
     // Loaded for the paint and freed after it.
     std::unique_ptr<QImage> image;
     try {

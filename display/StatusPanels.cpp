@@ -2,6 +2,7 @@
 
 #include "Pacing.h"
 
+#include "resources/Pictures.h"
 #include "resources/Texts.h"
 
 #include <QHBoxLayout>
@@ -90,7 +91,7 @@ void TStatusPanels::ApplyTexts()
 {
     const TTextId hints[4] = {TTextId::PortStatePanelHint, TTextId::DataStatePanelHint,
                               TTextId::TotalFrameCountPanelHint, TTextId::LostFrameCountPanelHint};
-    const int images[4] = {6, 24, 8, 9};
+    const int images[4] = {inPortState, inDataDecoded, inTotalFrames, inLostFrames};
     for (int i = 0; i < 4; ++i) {
         Panels[static_cast<std::size_t>(i)]->setToolTip(LoadStr(hints[i]));
         Panels[static_cast<std::size_t>(i)]->SetImage(Icons, images[i]);
@@ -106,7 +107,7 @@ void TStatusPanels::UpdatePortStatePanel(TLinkState State, bool Opened)
     ShowPortStateHint(State, Opened);
     if (FWaitingForAdapter && !Opened) {
         Panels[0]->setEnabled(true);
-        Panels[0]->SetImage(Icons, 7);
+        Panels[0]->SetImage(Icons, inPortNoData);
         return;
     }
     // While the frame timing is unknown the check events own the image, but for a time-out:
@@ -115,9 +116,9 @@ void TStatusPanels::UpdatePortStatePanel(TLinkState State, bool Opened)
         return;
     int image;
     if (Opened)
-        image = State == lsTimeOut ? 7 : 6;
+        image = State == lsTimeOut ? inPortNoData : inPortState;
     else
-        image = State != lsClosed ? 21 : 6;
+        image = State != lsClosed ? inPortFailed : inPortState;
     Panels[0]->SetImage(Icons, image);
 }
 
@@ -127,21 +128,21 @@ void TStatusPanels::UpdateLostFrameCount() { Panels[3]->SetCaption(QString::numb
 
 void TStatusPanels::ChargerDataAvail()
 {
-    Panels[1]->SetImage(Icons, 23);
+    Panels[1]->SetImage(Icons, inDataWaiting);
     Panels[1]->setEnabled(true);
 }
 
-void TStatusPanels::ChargerPicket() { Panels[1]->SetImage(Icons, 24); }
+void TStatusPanels::ChargerPicket() { Panels[1]->SetImage(Icons, inDataDecoded); }
 
 void TStatusPanels::ChargerBeforeCheck()
 {
-    Panels[0]->SetImage(Icons, 25);
+    Panels[0]->SetImage(Icons, inPortChecking);
     ShowPortStateHint(lsOpen, true);
 }
 
 void TStatusPanels::ChargerAfterCheck()
 {
-    Panels[0]->SetImage(Icons, 6);
+    Panels[0]->SetImage(Icons, inPortState);
     ShowPortStateHint(FCharger.LinkState(), true);
 }
 

@@ -3,6 +3,7 @@
 #include "Constant.h"
 #include "TextFormat.h"
 #include "charger/KRVCharger.h"
+#include "resources/Pictures.h"
 #include "resources/Texts.h"
 
 #include <QFrame>
@@ -73,7 +74,7 @@ void TfrmAbout::Fill()
 {
     setWindowTitle(LoadStr(TTextId::AboutCaption));
     try {
-        const std::unique_ptr<QImage> logo = LoadResourceGif(0);
+        const std::unique_ptr<QImage> logo = LoadResourceGif(dpLogo);
         if (logo)
             imgLogo->setPixmap(QPixmap::fromImage(*logo));
     } catch (const TResourceError &) {

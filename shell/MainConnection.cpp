@@ -6,6 +6,7 @@
 #include "display/ChartPages.h"
 #include "display/KRVChart.h"
 #include "display/StatusPanels.h"
+#include "resources/Pictures.h"
 #include "resources/Texts.h"
 #include "settings/Constant.h"
 #include "settings/Registry.h"
@@ -210,7 +211,7 @@ void TfrmMain::actFileEnabledExecute(QAction *Sender)
     const bool on = Sender->data().toInt() == 1;
     Charger->SetEnabled(on);
     UpdatePortStatePanel(Charger->LinkState(), on);
-    StatusBarPanels->Panels[1]->SetImage(IconList, 24);
+    StatusBarPanels->Panels[1]->SetImage(IconList, inDataDecoded);
 }
 
 void TfrmMain::ChargerFailure(TKRVCharger *Sender)

@@ -18,6 +18,7 @@
 #include "display/StatusPanels.h"
 #include "recordings/Recorder.h"
 #include "recordings/RecordingStore.h"
+#include "resources/Pictures.h"
 #include "resources/Texts.h"
 #include "settings/ChartSettings.h"
 #include "settings/Constant.h"
@@ -125,7 +126,7 @@ void TfrmMain::FormCreate()
 {
     UseSystemHandCursor();
     try {
-        FLogo = LoadResourceGif(0);
+        FLogo = LoadResourceGif(dpLogo);
     } catch (const TResourceError &) {
         FLogo.reset();
     }
