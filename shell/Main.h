@@ -60,7 +60,6 @@ public:
     TNoticeBar *Notices = nullptr;
     QTabBar *tsTabPage = nullptr;
     QScrollBar *scrlbrChart = nullptr;
-    QSplitter *ChartBottomBar = nullptr;
     QToolBar *tbxtlbrFile = nullptr;
     QToolBar *tbxtlbrView = nullptr;
     QMenu *mnuFile = nullptr;
@@ -130,15 +129,8 @@ public:
     TDesktopNotifier *Notifier = nullptr;
     std::unique_ptr<TChargeNotices> ChargeNotices;
 
-    void FormShow();
     // Samples per page from a page width in minutes, once the charger type is known.
     void SetPageWidth(std::uint16_t Minutes);
-    void actFileOptionExecute();
-    void actHelpOnLineHelpExecute();
-    void actHelpHomePageExecute();
-    void actHelpAboutExecute();
-    // Samples per chart page from the stored page width.
-    void LoadPageWidth();
     void FitToWorkArea();
     void FitToWorkArea(const QRect &WorkArea);
     bool TrayActive() const { return FTrayActive; }
@@ -146,61 +138,28 @@ public:
     const TUnattendedOptions &Unattended() const { return FUnattended; }
     void SetUnattended(const TUnattendedOptions &Options);
     void SetTrayActive(bool Active);
-    void JvAppEventsMinimize();
-    void actShowMainWindowExecute();
 
     void ChargerOpen(TKRVCharger *Sender);
     void ChargerClose(TKRVCharger *Sender);
-    void ChargerTimeOut(TKRVCharger *Sender);
 
-    // The connection: opening through the port dialog or the recent list, closing,
-    // receiving on and off.
-    int ConfirmReplaceConnection();
-    void actFileOpenExecute();
-    void OpenFromPortDialog();
     // A port dialog result: [1, count, ports...] when confirmed.
     void OpenFromPortSelection(const std::vector<std::uint16_t> &Selection);
-    void ReopenRecentPort(QAction *Sender);
     // Opens Port anew as a recent port item does once the replacement is confirmed; --com too.
     void ReopenPort(std::uint16_t Port);
     void actFileCloseExecute();
-    void actFileEnabledExecute(QAction *Sender);
     // The recent ports: the port items of the reopen list, top first.
     QList<QAction *> RecentPortItems() const;
     void PromoteRecentPort(std::uint16_t Port);
-    void AddRecentPortItem(std::uint16_t Port);
-    void LoadRecentPorts();
-    void SaveRecentPorts();
-    void actFileClearReopenListExecute();
-    void ChargerFailure(TKRVCharger *Sender);
     void ChargerReceiveData(TKRVChannel *Sender, std::int32_t Flag);
-    void actClearDataExecute();
 
     void BuildDataBox();
     // The colour box of a data box cell: the line of the row's channel in the column's kind,
     // while the legend is on, the row checked and the kind on the page.
     std::optional<QColor> ColorBoxOf(int RowIndex, int Tag) const;
     void ChargerChannelStateChange(TKRVChannel *Sender);
-    void actViewPortStatePanelExecute(QAction *Sender);
     QMenu *createPopupMenu() override;
 
-    // Picture saving and export: the shared save dialog and the two commands.
-    void BindSaveCommands();
-    void actFileSaveAsExecute();
     void actFileExportExecute();
-    // Shows the save dialog with the command's title, filter ("description|pattern|...") and
-    // default extension; on confirmation keeps the chosen name and file type (from 1).
-    bool ExecuteSaveDialog(const QString &Title, const QString &Filter, const QString &DefaultExt);
-    // True when FileName is not an existing file or the user allows overwriting it.
-    bool ConfirmOverwrite(const QString &FileName);
-    // The last confirmed file name and file type.
-    QString FSaveFileName;
-    int FSaveFilterIndex = 1;
-    // The folder of the last save that succeeded: the dialogs open there.
-    QString FSavedFolder;
-    // After a save: the folder is kept, or the failure is said with its reason.
-    void SaveFinished(const QString &Target, bool Saved, const TSaveFailure &Failure);
-    // End of picture saving and export.
 
     // Ends the program through its normal shutdown without the quit question, as a request to
     // end from the system (a signal) or the desktop session does: the port closes, the loop
@@ -212,14 +171,7 @@ public:
 
     void UpdatePortStatePanel(TLinkState State, bool Open);
 
-    // Reconnecting after an unplug (MainReconnect.cpp).
-    TReconnector &Reconnection();
-    void ReconnectionOpened(TKRVCharger *Sender);
-    void ReconnectionClosed();
     bool Reconnecting() const;
-    void StopReconnecting();
-    // A break in every line at X: the time the adapter was away.
-    void AddChartGap(double X);
     void UpdateTotalFrameCount();
     void UpdateLostFrameCount();
 
@@ -235,8 +187,6 @@ public:
     void StartRecordings(bool Quietly = false);
     // Shows a stored recording in the chart, the rows and the export lines, with the port closed.
     void ShowStoredRecording(const TStoredRecording &Recording);
-    void ExportStoredRecording(const TStoredRecording &Recording, bool Full);
-    void actFileRecordingsExecute();
 
 protected:
     bool event(QEvent *Event) override;
@@ -246,6 +196,57 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // Commands, the connection, saving and reconnecting, as the window's own parts call them.
+    QSplitter *ChartBottomBar = nullptr;
+    void FormShow();
+    void actFileOptionExecute();
+    void actHelpOnLineHelpExecute();
+    void actHelpHomePageExecute();
+    void actHelpAboutExecute();
+    // Samples per chart page from the stored page width.
+    void LoadPageWidth();
+    void JvAppEventsMinimize();
+    void actShowMainWindowExecute();
+    void ChargerTimeOut(TKRVCharger *Sender);
+    // The connection: opening through the port dialog or the recent list, closing,
+    // receiving on and off.
+    int ConfirmReplaceConnection();
+    void actFileOpenExecute();
+    void OpenFromPortDialog();
+    void ReopenRecentPort(QAction *Sender);
+    void actFileEnabledExecute(QAction *Sender);
+    void AddRecentPortItem(std::uint16_t Port);
+    void LoadRecentPorts();
+    void SaveRecentPorts();
+    void actFileClearReopenListExecute();
+    void ChargerFailure(TKRVCharger *Sender);
+    void actClearDataExecute();
+    void actViewPortStatePanelExecute(QAction *Sender);
+    // Picture saving and export: the shared save dialog and the two commands.
+    void BindSaveCommands();
+    void actFileSaveAsExecute();
+    // Shows the save dialog with the command's title, filter ("description|pattern|...") and
+    // default extension; on confirmation keeps the chosen name and file type (from 1).
+    bool ExecuteSaveDialog(const QString &Title, const QString &Filter, const QString &DefaultExt);
+    // True when FileName is not an existing file or the user allows overwriting it.
+    bool ConfirmOverwrite(const QString &FileName);
+    // The last confirmed file name and file type.
+    QString FSaveFileName;
+    int FSaveFilterIndex = 1;
+    // The folder of the last save that succeeded: the dialogs open there.
+    QString FSavedFolder;
+    // After a save: the folder is kept, or the failure is said with its reason.
+    void SaveFinished(const QString &Target, bool Saved, const TSaveFailure &Failure);
+    // Reconnecting after an unplug (MainReconnect.cpp).
+    TReconnector &Reconnection();
+    void ReconnectionOpened(TKRVCharger *Sender);
+    void ReconnectionClosed();
+    void StopReconnecting();
+    // A break in every line at X: the time the adapter was away.
+    void AddChartGap(double X);
+    void ExportStoredRecording(const TStoredRecording &Recording, bool Full);
+    void actFileRecordingsExecute();
+
     void CreateDesign();
     void CreateToolWindows();
     void CreateActions();
