@@ -21,7 +21,6 @@ class QLabel;
 class QMenu;
 class QScrollBar;
 class QSplitter;
-class QSystemTrayIcon;
 class QTabBar;
 class QToolBar;
 class TChannelStatePanel;
@@ -36,6 +35,7 @@ class TSampleFeeder;
 class TKeepAwake;
 class TChargeNotices;
 class TDesktopNotifier;
+class TTrayIcon;
 class TReconnector;
 class TStoreWorker;
 class TRecorder;
@@ -71,7 +71,8 @@ public:
     QMenu *mnuHelp = nullptr;
     QMenu *TBXpmChart = nullptr;
     QMenu *TBXpmTrayIcon = nullptr;
-    QSystemTrayIcon *TrayIcon = nullptr;
+    // The notification area's icon, made when first shown.
+    TTrayIcon *Tray = nullptr;
     std::unique_ptr<TStatusPanels> StatusBarPanels;
     QDockWidget *tbxtlwndwChannelState = nullptr;
     QDockWidget *tbxtlwndwDataBox = nullptr;

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "TrayIcon.h"
 #include "display/ChannelStatePanel.h"
 #include "display/ChartPages.h"
 #include "display/DataBox.h"
@@ -13,7 +14,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -216,7 +216,6 @@ void TfrmMain::CreateMenusAndToolbars()
     connect(Chart, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &At) { TBXpmChart->popup(Chart->mapToGlobal(At)); });
 
-    TBXpmTrayIcon = new QMenu(this);
     TBXpmTrayIcon->addAction(actShowMainWindow);
     TBXpmTrayIcon->setDefaultAction(actShowMainWindow);
     TBXpmTrayIcon->addSeparator();
@@ -224,7 +223,6 @@ void TfrmMain::CreateMenusAndToolbars()
     TBXpmTrayIcon->addAction(actFileDisabled);
     TBXpmTrayIcon->addSeparator();
     TBXpmTrayIcon->addAction(actFileExit);
-    TrayIcon->setContextMenu(TBXpmTrayIcon);
 }
 
 void TfrmMain::ApplyUiTexts()
@@ -261,7 +259,7 @@ void TfrmMain::ApplyUiTexts()
     }
     const QIcon appIcon = Icon(0);
     setWindowIcon(appIcon);
-    TrayIcon->setIcon(appIcon);
+    Tray->SetIcon(appIcon);
     for (const TActionEntry &entry : ActionTable)
         if (entry.Image >= 0)
             (this->*entry.Member)->setIcon(Icon(entry.Image));

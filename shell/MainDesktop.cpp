@@ -2,6 +2,7 @@
 // the quit question that ends the program.
 #include "Main.h"
 
+#include "TrayIcon.h"
 #include "recordings/Recorder.h"
 #include "resources/Texts.h"
 #include "settings/Constant.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QWindow>
 
@@ -144,7 +144,7 @@ void TfrmMain::SetTrayActive(bool Active)
 {
     FTrayActive = Active;
     if (!Active)
-        TrayIcon->hide();
+        Tray->Hide();
 }
 
 void TfrmMain::changeEvent(QEvent *Event)
@@ -153,14 +153,19 @@ void TfrmMain::changeEvent(QEvent *Event)
     if (Event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized))
         return;
     JvAppEventsMinimize();
+    if (!FTrayActive)
+        return;
     // Without a notification area the window stays on the task bar, as with the setting off.
-    if (FTrayActive && QSystemTrayIcon::isSystemTrayAvailable()) {
-        TrayIcon->show();
-        hide();
-    }
+    // The answer may come once the window is back or the setting is off.
+    Tray->WhenKnown([this](bool Available) {
+        if (Available && FTrayActive && isMinimized() && isVisible()) {
+            Tray->Show();
+            hide();
+        }
+    });
 }
 
-void TfrmMain::JvAppEventsMinimize() { TrayIcon->setToolTip(windowTitle()); }
+void TfrmMain::JvAppEventsMinimize() { Tray->SetToolTip(windowTitle()); }
 
 void TfrmMain::actShowMainWindowExecute()
 {
@@ -168,5 +173,5 @@ void TfrmMain::actShowMainWindowExecute()
     FormShow();
     raise();
     activateWindow();
-    TrayIcon->hide();
+    Tray->Hide();
 }
