@@ -13,8 +13,10 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QDockWidget;
 class QLabel;
@@ -129,6 +131,9 @@ public:
     std::unique_ptr<TChargeNotices> ChargeNotices;
 
     void FormShow();
+    // Runs Step once the window's first frame is on the screen, or at once when it is: what that
+    // frame does not show (the window's icon for the task bar, the recordings store) waits for it.
+    void AfterFirstFrame(std::function<void()> Step);
     // Samples per page from a page width in minutes, once the charger type is known.
     void SetPageWidth(std::uint16_t Minutes);
     void actFileOptionExecute();
@@ -271,7 +276,9 @@ private:
     TReconnector *FReconnector = nullptr;
     // The open in progress continues the recording.
     bool FContinuingOpen = false;
+    // The store and the recorder, once; see AfterFirstFrame.
     void OpenRecordings();
+    bool FRecordingsOpened = false;
     TStoreOpening FStoreOpening;
     void TellStoreOpening(bool Quietly);
     void OfferUnfinished();
@@ -286,6 +293,11 @@ private:
     std::uint8_t FRecordedFrameMode = 0;
     std::array<QString, 4> FRecordedDescriptions;
     bool FShownOnce = false;
+    void FirstFrameShown();
+    // The first frame: expected once the window is exposed, then shown.
+    bool FFirstFrameDue = false;
+    bool FFirstFrameShown = false;
+    std::vector<std::function<void()>> FAfterFirstFrame;
     // The work area and frame of the last fit.
     QRect FFittedArea;
     QMargins FFittedFrame;

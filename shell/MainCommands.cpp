@@ -257,9 +257,8 @@ void TfrmMain::ApplyUiTexts()
             break;
         IconList << icon;
     }
-    const QIcon appIcon = Icon(0);
-    setWindowIcon(appIcon);
-    Tray->SetIcon(appIcon);
+    // The window's own icon comes after the first frame (FirstFrameShown).
+    Tray->SetIcon(Icon(0));
     for (const TActionEntry &entry : ActionTable)
         if (entry.Image >= 0)
             (this->*entry.Member)->setIcon(Icon(entry.Image));

@@ -180,7 +180,6 @@ void TfrmMain::FormCreate()
             return ChannelLabel(found ? *found : row);
         },
         [this] { return FUnattended.NotifyChargeDone; });
-    OpenRecordings();
 }
 
 void TfrmMain::FormDestroy()
