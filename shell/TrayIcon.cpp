@@ -12,6 +12,9 @@ namespace {
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 constexpr int AnswerWithinMs = 2000;
+// Qt asks the watcher once a process, and has asked once a question was answered: from then on
+// its own answer comes without waiting.
+bool QtHasAsked = false;
 
 // The errors that mean the watcher did not answer at all; any other error is its answer (a
 // missing watcher is the bus's answer).
@@ -36,10 +39,10 @@ TTrayIcon::~TTrayIcon() = default;
 
 void TTrayIcon::WhenKnown(std::function<void(bool Available)> Then)
 {
-    if (FAsking == TAsking::GivenUp) {
-        Then(false);
-        return;
-    }
+    if (QtHasAsked)
+        return Then(QSystemTrayIcon::isSystemTrayAvailable());
+    if (FAsking == TAsking::GivenUp)
+        return Then(false);
     FWaiting.push_back(std::move(Then));
     if (FAsking == TAsking::Open)
         return;
@@ -75,6 +78,7 @@ void TTrayIcon::WhenKnown(std::function<void(bool Available)> Then)
 void TTrayIcon::Settle(bool Answered, TAsking After)
 {
     FAsking = After;
+    QtHasAsked = QtHasAsked || Answered;
     const bool available = Answered && QSystemTrayIcon::isSystemTrayAvailable();
     const std::vector<std::function<void(bool)>> waiting = std::exchange(FWaiting, {});
     for (const auto &then : waiting)

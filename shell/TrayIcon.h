@@ -5,7 +5,7 @@
 // first looked for: a watcher that hangs would freeze the window for that long. So each use
 // first asks the watcher without waiting, and Qt asks only once the watcher has answered; a
 // watcher that has not answered within 2 s counts as no tray for that use, and is asked again
-// at a later use once its question has ended.
+// at a later use once its question has ended. Once Qt has asked, each use hears at once.
 #include <QIcon>
 #include <QObject>
 #include <QString>
