@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Two figures of the real program on a virtual X server (xcb, as on a desktop):
 #  - start-up: from the exec of korvane to the first flush of its painted main window to the
-#    screen, taken from Qt's own painting log (bench/first-paint.sh); RUNS pairs of starts,
-#    korvane and then the bare Qt window of bench/bare in turn, each ended once it has painted,
-#    and the ratio of each pair;
+#    screen, taken from Qt's own painting log (bench/first-paint.sh); RUNS rounds of starts,
+#    korvane, the bare Qt window of bench/bare and the same window in Chinese in turn, each
+#    ended once it has painted, and korvane's ratio against each bare window of its round;
 #  - line rate: CPU time of each thread over LINE_SECONDS with the simulated charger streaming
 #    60 frames a second into COM200, opened through the port dialog, and the window shown;
 #  - idle: CPU time and wake-ups (context switches) of each of its threads over IDLE_SECONDS,
@@ -42,23 +42,30 @@ xsession_screen 1280x800
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- start-up -------------------------------------------------------------------------------
-# Pairs: korvane, then the bare window, in turn, so that both meet the same machine load. Each
-# start gives the milliseconds to the first painted window and the CPU milliseconds it took.
+# Rounds: korvane, the bare window and the bare window in Chinese, in turn, so that all three
+# meet the same machine load. Each start gives the milliseconds to the first painted window and
+# the CPU milliseconds it took; the ratios are korvane's against each bare window of its round.
 times=() cpus=() bare_times=() bare_cpus=() ratios=() cpu_ratios=()
+zh_times=() zh_cpus=() zh_ratios=() zh_cpu_ratios=()
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 for run in $(seq "$runs"); do
   read -r ms cpu < <(bash "$root/bench/first-paint.sh" "$program")
   read -r bare_ms bare_cpu < <(bash "$root/bench/first-paint.sh" "$bare_program")
-  times+=("$ms") cpus+=("$cpu") bare_times+=("$bare_ms") bare_cpus+=("$bare_cpu")
-  ratios+=("$(awk -v a="$ms" -v b="$bare_ms" 'BEGIN { printf "%.2f", a / b }')")
-  cpu_ratios+=("$(awk -v a="$cpu" -v b="$bare_cpu" 'BEGIN { printf "%.2f", a / b }')")
-  echo "start-up run $run: korvane $ms ms (CPU $cpu ms), bare window $bare_ms ms (CPU $bare_cpu ms), ratio ${ratios[-1]}"
+  read -r zh_ms zh_cpu < <(bash "$root/bench/first-paint.sh" "$bare_program" --chinese)
+  times+=("$ms") cpus+=("$cpu") bare_times+=("$bare_ms") bare_cpus+=("$bare_cpu") zh_times+=("$zh_ms") zh_cpus+=("$zh_cpu")
+  ratios+=("$(ratio "$ms" "$bare_ms")") cpu_ratios+=("$(ratio "$cpu" "$bare_cpu")")
+  zh_ratios+=("$(ratio "$ms" "$zh_ms")") zh_cpu_ratios+=("$(ratio "$cpu" "$zh_cpu")")
+  echo "start-up run $run: korvane $ms ms (CPU $cpu ms), bare window $bare_ms ms (CPU $bare_cpu ms)," \
+    "in Chinese $zh_ms ms (CPU $zh_cpu ms), ratios ${ratios[-1]} and ${zh_ratios[-1]}"
 done
 median_of() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 range_of() { printf '%s\n' "$@" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }'; }
 if [ "$runs" -gt 0 ]; then
-  echo "start-up over $runs pairs, medians (ranges): korvane $(median_of "${times[@]}") ms ($(range_of "${times[@]}")), CPU $(median_of "${cpus[@]}") ms;" \
+  echo "start-up over $runs rounds, medians (ranges): korvane $(median_of "${times[@]}") ms ($(range_of "${times[@]}")), CPU $(median_of "${cpus[@]}") ms;" \
     "bare window $(median_of "${bare_times[@]}") ms ($(range_of "${bare_times[@]}")), CPU $(median_of "${bare_cpus[@]}") ms;" \
-    "ratio $(median_of "${ratios[@]}") ($(range_of "${ratios[@]}")), CPU ratio $(median_of "${cpu_ratios[@]}"); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    "in Chinese $(median_of "${zh_times[@]}") ms ($(range_of "${zh_times[@]}")), CPU $(median_of "${zh_cpus[@]}") ms;" \
+    "ratios $(median_of "${ratios[@]}") ($(range_of "${ratios[@]}")) and $(median_of "${zh_ratios[@]}") ($(range_of "${zh_ratios[@]}")) in Chinese," \
+    "CPU ratios $(median_of "${cpu_ratios[@]}") and $(median_of "${zh_cpu_ratios[@]}"); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 fi
 
 # --- CPU over a span -------------------------------------------------------------------------

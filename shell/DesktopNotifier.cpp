@@ -1,6 +1,7 @@
 #include "DesktopNotifier.h"
 
 #include "NoticeBar.h"
+#include "TrayIcon.h"
 #include "resources/Texts.h"
 #include "settings/TextFormat.h"
 
@@ -8,7 +9,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QSystemTrayIcon>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -23,12 +23,12 @@ constexpr int AnswerWithinMs = 2000;
 constexpr int MessageShowMs = 10000;
 } // namespace
 
-TDesktopNotifier::TDesktopNotifier(QWidget &Window, TNoticeBar &Bar, QSystemTrayIcon &TrayIcon)
-    : QObject(&Window), FWindow(Window), FBar(Bar), FTrayIcon(TrayIcon)
+TDesktopNotifier::TDesktopNotifier(QWidget &Window, TNoticeBar &Bar, TTrayIcon &Tray)
+    : QObject(&Window), FWindow(Window), FBar(Bar), FTray(Tray)
 {
     FMessageEnd.setSingleShot(true);
     connect(&FMessageEnd, &QTimer::timeout, this, [this] { HideTrayIconAgain(); });
-    connect(&FTrayIcon, &QSystemTrayIcon::messageClicked, this, [this] { HideTrayIconAgain(); });
+    connect(&FTray, &TTrayIcon::MessageClicked, this, [this] { HideTrayIconAgain(); });
 }
 
 QString TDesktopNotifier::NoticeKey(int ChannelIndex) { return QStringLiteral("charge-done-%1").arg(ChannelIndex); }
@@ -69,17 +69,19 @@ void TDesktopNotifier::ShowNotice(const TChargeNotice &Notice)
 
 void TDesktopNotifier::ShowBesideTheBus(const TChargeNotice &Notice)
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return Shown(nrWindow);
-    if (!FTrayIcon.isVisible()) {
-        FTrayIcon.setToolTip(FWindow.windowTitle());
-        FTrayIcon.show();
-        FIconForMessage = true;
-    }
-    FTrayIcon.showMessage(Notice.Summary, Notice.Body, QSystemTrayIcon::Information, MessageShowMs);
-    if (FIconForMessage)
-        FMessageEnd.start(MessageShowMs);
-    Shown(nrTray);
+    FTray.WhenKnown([this, Notice](bool Available) {
+        if (!Available)
+            return Shown(nrWindow);
+        if (!FTray.IsVisible()) {
+            FTray.SetToolTip(FWindow.windowTitle());
+            FTray.Show();
+            FIconForMessage = true;
+        }
+        FTray.ShowMessage(Notice.Summary, Notice.Body, MessageShowMs);
+        if (FIconForMessage)
+            FMessageEnd.start(MessageShowMs);
+        Shown(nrTray);
+    });
 }
 
 void TDesktopNotifier::Shown(TNoticeRoute Route)
@@ -96,5 +98,5 @@ void TDesktopNotifier::HideTrayIconAgain()
     FIconForMessage = false;
     // A window hidden in the tray meanwhile needs the icon to come back.
     if (FWindow.isVisible())
-        FTrayIcon.hide();
+        FTray.Hide();
 }

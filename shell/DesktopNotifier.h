@@ -9,9 +9,9 @@
 #include <QObject>
 #include <QTimer>
 
-class QSystemTrayIcon;
 class QWidget;
 class TNoticeBar;
+class TTrayIcon;
 
 // nrWindow: the notice bar alone, where the desktop has neither service nor tray.
 enum class TNoticeRoute : std::uint8_t { nrNone, nrBus, nrTray, nrWindow };
@@ -21,7 +21,7 @@ class TDesktopNotifier : public QObject, public TNoticeSink
 {
     Q_OBJECT
 public:
-    TDesktopNotifier(QWidget &Window, TNoticeBar &Bar, QSystemTrayIcon &TrayIcon);
+    TDesktopNotifier(QWidget &Window, TNoticeBar &Bar, TTrayIcon &Tray);
 
     void ShowNotice(const TChargeNotice &Notice) override;
 
@@ -41,7 +41,7 @@ private:
 
     QWidget &FWindow;
     TNoticeBar &FBar;
-    QSystemTrayIcon &FTrayIcon;
+    TTrayIcon &FTray;
     TNoticeRoute FLastRoute = nrNone;
     // A Notify went unanswered past its time: until the service answers, notices go beside it.
     bool FServiceGivenUp = false;

@@ -12,15 +12,16 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QDockWidget;
 class QLabel;
 class QMenu;
 class QScrollBar;
 class QSplitter;
-class QSystemTrayIcon;
 class QTabBar;
 class QToolBar;
 class TChannelStatePanel;
@@ -35,6 +36,7 @@ class TSampleFeeder;
 class TKeepAwake;
 class TChargeNotices;
 class TDesktopNotifier;
+class TTrayIcon;
 class TReconnector;
 class TStoreWorker;
 class TRecorder;
@@ -70,7 +72,8 @@ public:
     QMenu *mnuHelp = nullptr;
     QMenu *TBXpmChart = nullptr;
     QMenu *TBXpmTrayIcon = nullptr;
-    QSystemTrayIcon *TrayIcon = nullptr;
+    // The notification area's icon, made when first shown.
+    TTrayIcon *Tray = nullptr;
     std::unique_ptr<TStatusPanels> StatusBarPanels;
     QDockWidget *tbxtlwndwChannelState = nullptr;
     QDockWidget *tbxtlwndwDataBox = nullptr;
@@ -129,6 +132,9 @@ public:
     TDesktopNotifier *Notifier = nullptr;
     std::unique_ptr<TChargeNotices> ChargeNotices;
 
+    // Runs Step once the window's first frame is on the screen, or at once when it is: what that
+    // frame does not show (the window's icon for the task bar, the recordings store) waits for it.
+    void AfterFirstFrame(std::function<void()> Step);
     // Samples per page from a page width in minutes, once the charger type is known.
     void SetPageWidth(std::uint16_t Minutes);
     void FitToWorkArea();
@@ -270,7 +276,9 @@ private:
     void ShowReconnecting();
     void Reconnect();
     TReconnector *FReconnector = nullptr;
+    // The store and the recorder, once; see AfterFirstFrame.
     void OpenRecordings();
+    bool FRecordingsOpened = false;
     TStoreOpening FStoreOpening;
     void TellStoreOpening(bool Quietly);
     void OfferUnfinished();
@@ -279,6 +287,11 @@ private:
     void RecordingWriteFailed(const TWriteFailure &Failure);
     std::unique_ptr<TRecordingFeed> RecordingFeed;
     bool FShownOnce = false;
+    void FirstFrameShown();
+    // The first frame: expected once the window is exposed, then shown.
+    bool FFirstFrameDue = false;
+    bool FFirstFrameShown = false;
+    std::vector<std::function<void()>> FAfterFirstFrame;
     // The work area and frame of the last fit.
     QRect FFittedArea;
     QMargins FFittedFrame;

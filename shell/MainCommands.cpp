@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "TrayIcon.h"
 #include "display/ChannelStatePanel.h"
 #include "display/ChartPages.h"
 #include "display/DataBox.h"
@@ -13,7 +14,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -216,7 +216,6 @@ void TfrmMain::CreateMenusAndToolbars()
     connect(Chart, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &At) { TBXpmChart->popup(Chart->mapToGlobal(At)); });
 
-    TBXpmTrayIcon = new QMenu(this);
     TBXpmTrayIcon->addAction(actShowMainWindow);
     TBXpmTrayIcon->setDefaultAction(actShowMainWindow);
     TBXpmTrayIcon->addSeparator();
@@ -224,7 +223,6 @@ void TfrmMain::CreateMenusAndToolbars()
     TBXpmTrayIcon->addAction(actFileDisabled);
     TBXpmTrayIcon->addSeparator();
     TBXpmTrayIcon->addAction(actFileExit);
-    TrayIcon->setContextMenu(TBXpmTrayIcon);
 }
 
 void TfrmMain::ApplyUiTexts()
@@ -259,9 +257,8 @@ void TfrmMain::ApplyUiTexts()
             break;
         IconList << icon;
     }
-    const QIcon appIcon = Icon(0);
-    setWindowIcon(appIcon);
-    TrayIcon->setIcon(appIcon);
+    // The window's own icon comes after the first frame (FirstFrameShown).
+    Tray->SetIcon(Icon(0));
     for (const TActionEntry &entry : ActionTable)
         if (entry.Image >= 0)
             (this->*entry.Member)->setIcon(Icon(entry.Image));

@@ -2,6 +2,7 @@
 // the quit question that ends the program.
 #include "Main.h"
 
+#include "TrayIcon.h"
 #include "recordings/Recorder.h"
 #include "resources/Texts.h"
 #include "settings/Constant.h"
@@ -11,13 +12,21 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTabBar>
+#include <QTimer>
 #include <QWindow>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+
+namespace {
+
+// A window that is never exposed (started minimised) has no first frame: what waits for it
+// comes this long after the show.
+constexpr int FirstFrameLimitMs = 1000;
+
+} // namespace
 
 void TfrmMain::showEvent(QShowEvent *Event)
 {
@@ -28,7 +37,27 @@ void TfrmMain::showEvent(QShowEvent *Event)
         if (QWindow *window = windowHandle())
             window->installEventFilter(this);
         FormShow();
+        QTimer::singleShot(FirstFrameLimitMs, this, [this] { FirstFrameShown(); });
     }
+}
+
+void TfrmMain::AfterFirstFrame(std::function<void()> Step)
+{
+    if (FFirstFrameShown)
+        return Step();
+    FAfterFirstFrame.push_back(std::move(Step));
+}
+
+void TfrmMain::FirstFrameShown()
+{
+    if (FFirstFrameShown)
+        return;
+    FFirstFrameShown = true;
+    // The window manager's icon is drawn at several sizes, and nothing in the window shows it.
+    setWindowIcon(Icon(0));
+    OpenRecordings();
+    for (const std::function<void()> &step : std::exchange(FAfterFirstFrame, {}))
+        step();
 }
 
 void TfrmMain::FormShow()
@@ -91,8 +120,14 @@ bool TfrmMain::event(QEvent *Event)
 
 bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == windowHandle() && Event->type() == QEvent::Expose)
+    if (Watched == windowHandle() && Event->type() == QEvent::Expose) {
         RefitIfFrameChanged();
+        // The window paints its first frame and hands it to the screen on this event.
+        if (!FFirstFrameDue && windowHandle()->isExposed()) {
+            FFirstFrameDue = true;
+            QMetaObject::invokeMethod(this, &TfrmMain::FirstFrameShown, Qt::QueuedConnection);
+        }
+    }
     return QMainWindow::eventFilter(Watched, Event);
 }
 
@@ -144,7 +179,7 @@ void TfrmMain::SetTrayActive(bool Active)
 {
     FTrayActive = Active;
     if (!Active)
-        TrayIcon->hide();
+        Tray->Hide();
 }
 
 void TfrmMain::changeEvent(QEvent *Event)
@@ -153,14 +188,19 @@ void TfrmMain::changeEvent(QEvent *Event)
     if (Event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized))
         return;
     JvAppEventsMinimize();
+    if (!FTrayActive)
+        return;
     // Without a notification area the window stays on the task bar, as with the setting off.
-    if (FTrayActive && QSystemTrayIcon::isSystemTrayAvailable()) {
-        TrayIcon->show();
-        hide();
-    }
+    // The answer may come once the window is back or the setting is off.
+    Tray->WhenKnown([this](bool Available) {
+        if (Available && FTrayActive && isMinimized() && isVisible()) {
+            Tray->Show();
+            hide();
+        }
+    });
 }
 
-void TfrmMain::JvAppEventsMinimize() { TrayIcon->setToolTip(windowTitle()); }
+void TfrmMain::JvAppEventsMinimize() { Tray->SetToolTip(windowTitle()); }
 
 void TfrmMain::actShowMainWindowExecute()
 {
@@ -168,5 +208,5 @@ void TfrmMain::actShowMainWindowExecute()
     FormShow();
     raise();
     activateWindow();
-    TrayIcon->hide();
+    Tray->Hide();
 }

@@ -7,6 +7,7 @@
 #include "NoticeBar.h"
 #include "RecordingFeed.h"
 #include "StoreWorker.h"
+#include "TrayIcon.h"
 #include "charger/ComPort.h"
 #include "display/ChannelStatePanel.h"
 #include "display/ChartDecorations.h"
@@ -31,7 +32,6 @@
 #include <QSessionManager>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -97,13 +97,11 @@ void TfrmMain::CreateDesign()
     StatusBarPanels = std::make_unique<TStatusPanels>(statusBar(), *Charger);
     CreateToolWindows();
 
-    TrayIcon = new QSystemTrayIcon(this);
+    TBXpmTrayIcon = new QMenu(this);
+    Tray = new TTrayIcon(TBXpmTrayIcon, this);
     // The session manager asks before it ends the session; it then closes the windows.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { CommitSessionData(); });
-    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
-        if (Reason == QSystemTrayIcon::DoubleClick)
-            actShowMainWindowExecute();
-    });
+    connect(Tray, &TTrayIcon::DoubleClicked, this, [this] { actShowMainWindowExecute(); });
 }
 
 void TfrmMain::BindCharger()
@@ -174,9 +172,9 @@ void TfrmMain::FormCreate()
     KeepAwake = std::make_unique<TKeepAwake>(*Charger, MakeSleepInhibitor(),
                                              [this](TSleepLock Lock) { StatusBarPanels->SetSleepLock(Lock); });
     KeepAwake->SetEnabled(FUnattended.KeepAwake);
-    Notifier = new TDesktopNotifier(*this, *Notices, *TrayIcon);
+    Notifier = new TDesktopNotifier(*this, *Notices, *Tray);
     // A click on a charge notice shown in the tray brings the window, as the icon does.
-    connect(TrayIcon, &QSystemTrayIcon::messageClicked, this, [this] { actShowMainWindowExecute(); });
+    connect(Tray, &TTrayIcon::MessageClicked, this, [this] { actShowMainWindowExecute(); });
     ChargeNotices = std::make_unique<TChargeNotices>(
         *Notifier,
         [this](int Index) {
@@ -187,14 +185,13 @@ void TfrmMain::FormCreate()
         },
         [this] { return FUnattended.NotifyChargeDone; });
     BindReception();
-    OpenRecordings();
 }
 
 void TfrmMain::FormDestroy()
 {
     // The window goes at once; what follows may wait for the disk.
     hide();
-    TrayIcon->hide();
+    Tray->Hide();
     QGuiApplication::sync();
     // A question to the store under way is let finish; then the recording still going is ended
     // and committed before the window lets go of it.
@@ -263,6 +260,8 @@ void TfrmMain::ChargerReceiveData(TKRVChannel *Sender, std::int32_t Flag)
 
 void TfrmMain::BindReception()
 {
+    // A recording may begin before the first frame brought the store.
+    connect(Reception, &TReception::RecordingBegins, this, [this] { OpenRecordings(); });
     connect(Reception, &TReception::SessionReset, this, [this] {
         BuildSeries(*Chart, Reception->AxisValueTokens, Charger->Channels().Count(), tsTabPage->currentIndex(), this);
         vstChannelInfo->BuildDataBox();

@@ -100,8 +100,11 @@ QString TfrmMain::RecordingsPath()
 
 void TfrmMain::OpenRecordings()
 {
-    // Opened here, before the window shows and before any port opens; from then on only the
-    // worker's thread touches it.
+    // Opened once the first frame is on the screen, or before, when something needs it first:
+    // always before a port opens. From then on only the worker's thread touches it.
+    if (FRecordingsOpened)
+        return;
+    FRecordingsOpened = true;
     auto store = std::make_unique<TRecordingStore>();
     FStoreOpening = store->Open(RecordingsPath());
     if (store->IsOpen())
@@ -131,6 +134,7 @@ void TfrmMain::TellStoreOpening(bool Quietly)
 
 void TfrmMain::StartRecordings(bool Quietly)
 {
+    OpenRecordings();
     TellStoreOpening(Quietly);
     if (!StoreWorker || !FStoreOpening.CanRecord())
         return;
@@ -275,6 +279,7 @@ void TfrmMain::ExportStoredRecording(const TStoredRecording &Recording, bool Ful
 
 void TfrmMain::actFileRecordingsExecute()
 {
+    OpenRecordings();
     if (!StoreWorker) {
         ShowWarning(this, LoadStr(TTextId::RecordingsUnavailable), LoadStr(TTextId::AppTitle));
         return;

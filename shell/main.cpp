@@ -4,7 +4,6 @@
 #include "shell/EndSignals.h"
 
 #include <QApplication>
-#include <QTimer>
 
 namespace {
 
@@ -29,10 +28,11 @@ int main(int argc, char *argv[])
         TfrmMain frmMain;
         endSignals.OnEnd = [&frmMain] { frmMain.EndProgram(); };
         frmMain.show();
-        // Once the window is up: the port of --com, opened as if picked from the recent list,
-        // then what the recording store found and a recording to restore. With a port named
-        // the store's words are notices, so that nothing waits for an answer.
-        QTimer::singleShot(0, &frmMain, [&frmMain, &commandLine] {
+        // Once the window is on the screen and its recordings store open: the port of --com,
+        // opened as if picked from the recent list, then what the recording store found and a
+        // recording to restore. With a port named the store's words are notices, so that
+        // nothing waits for an answer.
+        frmMain.AfterFirstFrame([&frmMain, &commandLine] {
             if (commandLine.ComNumber != 0)
                 frmMain.ReopenPort(commandLine.ComNumber);
             frmMain.StartRecordings(commandLine.ComNumber != 0);

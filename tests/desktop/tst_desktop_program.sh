@@ -80,7 +80,12 @@ run_quit() {
       xdotool search --all --onlyvisible --pid "$korvane" --name '^Korvane 联机应用程序$' >/dev/null 2>&1 || break
       sleep 0.1
     done
-    tray="$(xdotool search --all --onlyvisible --pid "$korvane" --name '.*' 2>/dev/null | head -n1 || true)"
+    # The icon is docked a moment after the window goes.
+    for _ in $(seq 50); do
+      tray="$(xdotool search --all --onlyvisible --pid "$korvane" --name '.*' 2>/dev/null | head -n1 || true)"
+      [ -z "$tray" ] || break
+      sleep 0.1
+    done
     [ -n "$tray" ] || { fail "$how: no tray icon"; return; }
     sleep 0.5
     xdotool mousemove --window "$tray" 4 4 click 3

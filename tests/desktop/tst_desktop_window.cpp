@@ -8,14 +8,18 @@
 #include "settings/PortTable.h"
 #include "shell/AppModule.h"
 #include "shell/ChargeNotices.h"
+#include "shell/DesktopNotifier.h"
 #include "shell/NoticeBar.h"
+#include "shell/TrayIcon.h"
 #include "tests/shell/MainFixture.h"
+#include "tests/support/DesktopServices.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/PseudoTerminal.h"
 #include "tests/support/TempConfig.h"
 
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,6 +35,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -174,6 +179,36 @@ private slots:
         QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "runs on an X server");
     }
 
+    // A tray host's watcher on the session bus that takes calls and never answers: the window
+    // is made and shown without waiting for it (D-Bus's time-out is 25 s), and a charge notice
+    // goes to the bar once the watcher is given up. First of the tests: Qt asks the watcher once
+    // a process, when its first tray icon is made.
+    void HungTrayWatcherHoldsNothingUp()
+    {
+        THungWatcherService watcher;
+        TServiceHost host(FSessionBus.Address(), QStringLiteral("org.kde.StatusNotifierWatcher"),
+                          QStringLiteral("/StatusNotifierWatcher"), watcher);
+        QVERIFY(host.Join());
+        QElapsedTimer clock;
+        clock.start();
+        TMainFixture f;
+        TfrmMain &form = *f.Form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        std::int64_t now = 0;
+        form.ChargeNotices->Clock = [&] { return now; };
+        f.OpenIn(fmSingle);
+        for (const auto &[at, current, capacity] : {std::tuple(0, 900, 2100), std::tuple(61'000, 0, 2150)}) {
+            now = at;
+            for (int channel = 0; channel < ChannelCount; ++channel)
+                f.Feed(MakeFrame(channel, 1400, channel == 2 ? current : 0, 75, channel == 2 ? capacity : 0));
+        }
+        QCOMPARE(form.Notices->Texts(), QStringList{QStringLiteral("通道 3 充电完成：2150 mAh, 1:15")});
+        QTRY_COMPARE(form.Notifier->LastRoute(), nrWindow);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QStringLiteral("waited %1 ms").arg(clock.elapsed())));
+        QVERIFY(!watcher.Log.Peek().isEmpty());
+    }
+
     // The whole window, title bar and frame included, lies on the work area from the first
     // show; a page switch puts a moved window back.
     void FrameFillsTheWorkArea()
@@ -216,15 +251,15 @@ private slots:
         QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
         XDo({QStringLiteral("windowminimize"), QString::number(form.winId())});
         QTRY_VERIFY(!form.isVisible());
-        QTRY_VERIFY(form.TrayIcon->isVisible() && !form.TrayIcon->geometry().isEmpty());
+        QTRY_VERIFY(form.Tray->IsVisible() && !form.Tray->Geometry().isEmpty());
         QTest::qWait(300);
-        Click(form.TrayIcon->geometry().center(), 1, 2);
+        Click(form.Tray->Geometry().center(), 1, 2);
         QTRY_VERIFY(form.isVisible() && !form.isMinimized());
         QTRY_COMPARE(form.frameGeometry(), area);
         QTRY_COMPARE(form.tbxtlwndwDataBox->geometry(), box);
         QCOMPARE(form.tbxtlwndwChannelState->geometry(), states);
         QCOMPARE(form.Chart->geometry(), chart);
-        QVERIFY(!form.TrayIcon->isVisible());
+        QVERIFY(!form.Tray->IsVisible());
     }
 
     // A clicked row keeps readable text and its check box; a right click on a row's name opens
@@ -445,11 +480,11 @@ private slots:
         feed(900, 2100);
         XDo({QStringLiteral("windowminimize"), QString::number(form.winId())});
         QTRY_VERIFY(form.isMinimized());
-        QVERIFY(!form.TrayIcon->isVisible());
+        QVERIFY(!form.Tray->IsVisible());
 
         now = 61'000;
         feed(0, 2150);
-        QTRY_VERIFY(form.TrayIcon->isVisible() && !form.TrayIcon->geometry().isEmpty());
+        QTRY_VERIFY(form.Tray->IsVisible() && !form.Tray->Geometry().isEmpty());
         QTRY_VERIFY(TrayMessage());
         QWidget *message = TrayMessage();
         QTest::qWait(300);
@@ -458,7 +493,7 @@ private slots:
 
         Click(message->geometry().center(), 1);
         QTRY_VERIFY(form.isVisible() && !form.isMinimized());
-        QTRY_VERIFY(!form.TrayIcon->isVisible());
+        QTRY_VERIFY(!form.Tray->IsVisible());
         QTRY_COMPARE(form.frameGeometry(), AnnouncedWorkArea());
         QTest::qWait(300);
         const QRect bar(form.Notices->mapToGlobal(QPoint(0, 0)), form.Notices->size());

@@ -4,6 +4,7 @@
 #include "settings/Constant.h"
 #include "shell/AppModule.h"
 #include "shell/NoticeBar.h"
+#include "shell/TrayIcon.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempConfig.h"
@@ -313,13 +314,13 @@ private slots:
         form.SetTrayActive(true);
         form.showMinimized();
         QTRY_VERIFY(form.isMinimized());
-        QCOMPARE(form.TrayIcon->toolTip(), QStringLiteral("Korvane 联机应用程序 - COM1"));
+        QCOMPARE(form.Tray->ToolTip(), QStringLiteral("Korvane 联机应用程序 - COM1"));
         // Without a notification area the window stays on the task bar.
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             QVERIFY(form.isVisible());
         form.actShowMainWindow->trigger();
         QVERIFY(form.isVisible() && !form.isMinimized());
-        QVERIFY(!form.TrayIcon->isVisible());
+        QVERIFY(!form.Tray->IsVisible());
     }
 
     // Notices above the chart stay until dismissed; one key holds one notice.

@@ -162,6 +162,39 @@ uint TNotificationService::Notify(const QString &App, uint, const QString &, con
     return Reply(++FId);
 }
 
+bool TFakeService::RegisterAt(QDBusConnection &Connection, const QString &Path)
+{
+    return Connection.registerObject(Path, this, QDBusConnection::ExportAllSlots);
+}
+
+namespace {
+
+// A virtual object sees every call to its path before Qt's own introspection and properties.
+class TUnansweringObject final : public QDBusVirtualObject
+{
+public:
+    TUnansweringObject(TCallLog &Log, QObject *Parent) : QDBusVirtualObject(Parent), FLog(Log) {}
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &Message, const QDBusConnection &) override
+    {
+        FLog.Add(Message.interface() + QLatin1Char('.') + Message.member());
+        return true;
+    }
+
+private:
+    TCallLog &FLog;
+};
+
+} // namespace
+
+// A child, so that it moves to the host's thread with the service.
+THungWatcherService::THungWatcherService() : FObject(new TUnansweringObject(Log, this)) {}
+
+bool THungWatcherService::RegisterAt(QDBusConnection &Connection, const QString &Path)
+{
+    return Connection.registerVirtualObject(Path, FObject);
+}
+
 TServiceHost::TServiceHost(const QString &Address, const QString &Service, const QString &Path, TFakeService &Object)
     : FAddress(Address), FService(Service), FPath(Path), FObject(Object)
 {
@@ -183,8 +216,7 @@ bool TServiceHost::Join()
     static std::atomic<int> serial{0};
     FConnectionName = QStringLiteral("service-%1-%2").arg(FService).arg(++serial);
     QDBusConnection connection = QDBusConnection::connectToBus(FAddress, FConnectionName);
-    FJoined = connection.isConnected() && connection.registerService(FService) &&
-              connection.registerObject(FPath, &FObject, QDBusConnection::ExportAllSlots);
+    FJoined = connection.isConnected() && connection.registerService(FService) && FObject.RegisterAt(connection, FPath);
     if (!FJoined)
         QDBusConnection::disconnectFromBus(FConnectionName);
     return FJoined;

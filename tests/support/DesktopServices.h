@@ -9,6 +9,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
+#include <QDBusVirtualObject>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
@@ -48,6 +49,8 @@ public:
     virtual void Reset();
     // Locks handed out and not yet given back.
     virtual int Outstanding() const { return 0; }
+    // Puts the service's object at Path on Connection; false when the bus refused.
+    virtual bool RegisterAt(QDBusConnection &Connection, const QString &Path);
 
 protected:
     // The answer of the call being handled: Value now, or later while Holding.
@@ -129,6 +132,19 @@ public slots:
 
 private:
     std::atomic<uint> FId{0};
+};
+
+// The tray host's watcher (org.kde.StatusNotifierWatcher) hung: it holds its name and takes
+// every call, introspection and properties too, and answers none. "<interface>.<member>".
+class THungWatcherService : public TFakeService
+{
+    Q_OBJECT
+public:
+    THungWatcherService();
+    bool RegisterAt(QDBusConnection &Connection, const QString &Path) override;
+
+private:
+    QDBusVirtualObject *FObject = nullptr;
 };
 
 // Offers a service object under its well-known name on the bus at Address, on a connection and
