@@ -183,7 +183,7 @@ private slots:
         // value range as they were.
         const auto live = [&f, &values, volts](const char *How) {
             QVERIFY2(f.Form->actAutoScroll->isChecked(), How);
-            QCOMPARE(f.View(), QCPRange(f.Form->Charger->SampleCount() - 150.0, f.Form->Charger->SampleCount()));
+            QCOMPARE(f.View(), QCPRange(f.Link().SampleCount() - 150.0, f.Link().SampleCount()));
             QCOMPARE(volts->range(), values);
             f.VerifyBarShowsView();
         };

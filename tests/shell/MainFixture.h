@@ -33,6 +33,7 @@ struct TMainFixture {
     }
 
     TReception &Session() const { return *Form->Reception; }
+    TKRVCharger &Link() const { return *Form->Charger; }
 
     // Opens COM 1 with receiving on and lets the checker choose Mode.
     void OpenIn(TFrameMode Mode)

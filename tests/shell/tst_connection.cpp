@@ -193,14 +193,14 @@ private slots:
                                     "联机应用程序 一次只能连接到一个充电器。"));
         }
         QCOMPARE(f.Port->OpenCount, opens);
-        QCOMPARE(f.Form->Charger->LinkState(), lsOpen);
+        QCOMPARE(f.Link().LinkState(), lsOpen);
         {
             TBoxAnswerer answerer(QMessageBox::Ok);
             item->trigger();
         }
         QCOMPARE(f.Port->OpenCount, opens + 1);
         QCOMPARE(f.Form->windowTitle(), QStringLiteral("Korvane 联机应用程序 - COM4"));
-        QCOMPARE(f.Form->Charger->SampleCount(), 0u);
+        QCOMPARE(f.Link().SampleCount(), 0u);
     }
 
     void FailedOpenShowsTheNumberAndStillPromotes()
@@ -280,14 +280,14 @@ private slots:
         f.OpenIn(fmSingle);
         QVERIFY(f.Form->actFileEnabled->isChecked());
         f.Form->actFileDisabled->trigger();
-        QVERIFY(!f.Form->Charger->Enabled());
-        QCOMPARE(f.Form->Charger->LinkState(), lsOpen);
+        QVERIFY(!f.Link().Enabled());
+        QCOMPARE(f.Link().LinkState(), lsOpen);
         QVERIFY(f.Form->actFileClose->isEnabled() && f.Form->actFileEnabled->isEnabled());
         QVERIFY(f.Form->actFileDisabled->isChecked() && !f.Form->actFileEnabled->isChecked());
         f.Feed(MakeFrame(0, 1400, 500));
         QCOMPARE(f.Session().ExportLines.Count(), 0u);
         f.Form->actFileEnabled->trigger();
-        QVERIFY(f.Form->Charger->Enabled());
+        QVERIFY(f.Link().Enabled());
         f.Feed(MakeFrame(0, 1400, 500));
         QCOMPARE(f.Session().ExportLines.Count(), 2u);
         QCOMPARE(f.Form->StatusBarPanels->Panels[1]->ImageIndex(), 24);
@@ -297,19 +297,19 @@ private slots:
             f.Form->actFileClose->trigger();
             QCOMPARE(answerer.Texts.value(0), QStringLiteral("确定要关闭端口: COM1 吗 ?"));
         }
-        QCOMPARE(f.Form->Charger->LinkState(), lsOpen);
+        QCOMPARE(f.Link().LinkState(), lsOpen);
         {
             TBoxAnswerer answerer(QMessageBox::Ok);
             f.Form->actFileClose->trigger();
         }
-        QCOMPARE(f.Form->Charger->LinkState(), lsClosed);
+        QCOMPARE(f.Link().LinkState(), lsClosed);
         QCOMPARE(f.Form->windowTitle(), QStringLiteral("Korvane 联机应用程序"));
         QCOMPARE(ApplicationTitle(), QStringLiteral("Korvane 联机应用程序"));
         QVERIFY(!f.Form->actFileClose->isEnabled() && !f.Form->actFileEnabled->isEnabled() &&
                 !f.Form->actFileDisabled->isEnabled());
         // What was recorded stays until the next open.
         QCOMPARE(f.Session().ExportLines.Count(), 2u);
-        QCOMPARE(f.Form->Charger->Channels().Items(0).State, csIdle);
+        QCOMPARE(f.Link().Channels().Items(0).State, csIdle);
     }
 
     void OpensTheSimulatedChargerThroughThePortDialog()

@@ -29,7 +29,7 @@ private slots:
 
         // Flag 3: channel 0 starts the step with plausible values.
         f.Feed(MakeFrame(0, 1450, 1200, 75, 300));
-        QCOMPARE(f.Form->Charger->SampleCount(), 1u);
+        QCOMPARE(f.Link().SampleCount(), 1u);
         QCOMPARE(f.Series(0, 0).PointCount(), 1);
         QCOMPARE(f.Series(0, 0).Graph()->data()->at(0)->key, 1.0);
         QCOMPARE(f.Series(0, 0).Graph()->data()->at(0)->value, 1.45);
@@ -42,7 +42,7 @@ private slots:
 
         // Flag 1: channel 1 in the same step.
         f.Feed(MakeFrame(1, 1300, 500, 10, 50));
-        QCOMPARE(f.Form->Charger->SampleCount(), 1u);
+        QCOMPARE(f.Link().SampleCount(), 1u);
         QCOMPARE(f.Series(0, 1).PointCount(), 1);
 
         // Flag 0: implausible voltage, same step: no points, but row and line.
@@ -55,7 +55,7 @@ private slots:
 
         // Flag 2: channel 0 implausible starts a new step: only the scroll moves.
         f.Feed(MakeFrame(0, 3000, 500, 76, 301));
-        QCOMPARE(f.Form->Charger->SampleCount(), 2u);
+        QCOMPARE(f.Link().SampleCount(), 2u);
         QCOMPARE(f.Series(0, 0).PointCount(), 1);
         QCOMPARE(f.Series(2, 0).BarValue(), 300.0);
         QCOMPARE(f.Session().Rows[0].Capacity, 301);
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(f.Session().ExportLines.LineText(3), QStringLiteral("1,3,3.00,500,0,10,60"));
         QCOMPARE(f.Session().ExportLines.LineText(4), QStringLiteral("2,1,3.00,500,0,76,301"));
         // The status bar counts what the link counted.
-        QCOMPARE(f.Form->StatusBarPanels->Panels[2]->Caption(), QString::number(f.Form->Charger->PacketCount()));
+        QCOMPARE(f.Form->StatusBarPanels->Panels[2]->Caption(), QString::number(f.Link().PacketCount()));
     }
 
     void IdleChannelKeepsItsCapacityBar()
@@ -76,7 +76,7 @@ private slots:
         f.OpenIn(fmSingle);
         // 20 mA is idle: no lines, but the bar takes the capacity; no mark at 0 mAh.
         f.Feed(MakeFrame(0, 1400, 20, 30, 0));
-        QCOMPARE(f.Form->Charger->Channels().Items(0).State, csIdle);
+        QCOMPARE(f.Link().Channels().Items(0).State, csIdle);
         QCOMPARE(f.Series(0, 0).PointCount(), 0);
         QCOMPARE(f.Series(1, 0).PointCount(), 0);
         QCOMPARE(f.Series(2, 0).PointCount(), 1);
@@ -101,7 +101,7 @@ private slots:
         f.OpenIn(fmSingle);
         for (int i = 0; i < 5; ++i)
             f.FeedStep(1400, 500, 1);
-        QCOMPARE(f.Form->Charger->SampleCount(), 5u);
+        QCOMPARE(f.Link().SampleCount(), 5u);
         // Reopening rebuilds the series empty; the counter restarts but keeps running from
         // frames while the chart is empty, so the first new step's delta is the whole count.
         f.OpenIn(fmSingle);
@@ -109,25 +109,25 @@ private slots:
         QCOMPARE(f.Session().ExportLines.Count(), 0u);
         f.Feed(MakeFrame(0, 3000, 500));
         f.Feed(MakeFrame(0, 3000, 500));
-        QCOMPARE(f.Form->Charger->SampleCount(), 2u);
-        QCOMPARE(f.Form->Feeder->NewStepDelta(*f.Form->Charger), 2);
+        QCOMPARE(f.Link().SampleCount(), 2u);
+        QCOMPARE(f.Form->Feeder->NewStepDelta(f.Link()), 2);
         f.Feed(MakeFrame(0, 1400, 500));
         QCOMPARE(f.Series(0, 0).MaxX(), 3.0);
-        QCOMPARE(f.Form->Feeder->NewStepDelta(*f.Form->Charger), 0);
+        QCOMPARE(f.Form->Feeder->NewStepDelta(f.Link()), 0);
         // Hidden series do not count while any is shown.
         f.Series(0, 0).SetActive(false);
         f.Series(1, 0).SetActive(false);
-        QCOMPARE(f.Form->Feeder->NewStepDelta(*f.Form->Charger), 3);
+        QCOMPARE(f.Form->Feeder->NewStepDelta(f.Link()), 3);
     }
 
     void GroupModeScrollsBeforeTheStatus()
     {
         TMainFixture f;
         f.OpenIn(fmGroup);
-        QCOMPARE(f.Form->Charger->FrameMode(), fmGroup);
+        QCOMPARE(f.Link().FrameMode(), fmGroup);
         for (int channel = 0; channel < ChannelCount; ++channel)
             f.Feed(MakeFrame(channel, 1400 + channel, 600));
-        QCOMPARE(f.Form->Charger->SampleCount(), 1u);
+        QCOMPARE(f.Link().SampleCount(), 1u);
         for (int channel = 0; channel < ChannelCount; ++channel)
             QCOMPARE(f.Series(0, channel).PointCount(), 1);
         QCOMPARE(f.Session().ExportLines.Count(), 5u);
@@ -162,7 +162,7 @@ private slots:
         }
         QCOMPARE(f.Session().ExportLines.Count(), lines);
         QCOMPARE(f.Series(0, 0).PointCount(), 3);
-        QCOMPARE(f.Form->Charger->SampleCount(), 3u);
+        QCOMPARE(f.Link().SampleCount(), 3u);
         {
             TBoxAnswerer answerer(TBoxAnswerer::Escape);
             f.Form->actClearData->trigger();
@@ -173,7 +173,7 @@ private slots:
             TBoxAnswerer answerer(QMessageBox::Ok);
             f.Form->actClearData->trigger();
         }
-        QCOMPARE(f.Form->Charger->SampleCount(), 0u);
+        QCOMPARE(f.Link().SampleCount(), 0u);
         QCOMPARE(f.Form->StatusBarPanels->Panels[2]->Caption(), QStringLiteral("0"));
         QCOMPARE(f.Form->StatusBarPanels->Panels[3]->Caption(), QStringLiteral("0"));
         for (const std::unique_ptr<TChartSeries> &series : f.Form->Chart->Series)
@@ -182,7 +182,7 @@ private slots:
         // The rows keep their last values; only their state goes back to 1.
         QCOMPARE(f.Session().Rows[0].Capacity, 700);
         QCOMPARE(f.Session().Rows[0].State, csIdle);
-        QCOMPARE(f.Form->Charger->Channels().Items(0).State, csUnknown);
+        QCOMPARE(f.Link().Channels().Items(0).State, csUnknown);
         // The next update starts the list with its header again.
         f.Feed(MakeFrame(0, 1400, 500, 2, 710));
         QCOMPARE(f.Session().ExportLines.Count(), 2u);

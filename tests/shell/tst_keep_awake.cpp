@@ -121,7 +121,7 @@ private slots:
         if (End == QLatin1String("idle"))
             f.FeedStep(4100, 10);
         else if (End == QLatin1String("close"))
-            f.Form->Charger->Close();
+            f.Link().Close();
         else if (End == QLatin1String("option"))
             SetKeepAwake(f, false);
         else

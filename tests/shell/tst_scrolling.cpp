@@ -121,7 +121,7 @@ private slots:
         FeedSteps(f, 300);
         for (int i = 0; i < 330; ++i)
             f.Feed(Frame);
-        QCOMPARE(f.Form->Charger->SampleCount(), 630u);
+        QCOMPARE(f.Link().SampleCount(), 630u);
         QCOMPARE(f.Series(0, 0).MaxX(), 300.0);
         QCOMPARE(TimeRange(f), QCPRange(First, First + 150));
         QCOMPARE(f.Form->scrlbrChart->value(), First);

@@ -168,7 +168,7 @@ private slots:
             liveLines = Lines(f.Session().ExportLines);
             livePoints = PointsOf(f);
             QVERIFY(liveLines.size() > 120);
-            f.Form->Charger->Close();
+            f.Link().Close();
         }
         const std::vector<TRecordingInfo> listed = ListedRecordings();
         QCOMPARE(listed.size(), std::size_t(1));
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(!g.Port->Open());
         QVERIFY(g.Form->windowTitle().contains(QStringLiteral("记录")));
         for (int channel = 0; channel < ChannelCount; ++channel)
-            QCOMPARE(g.Form->Charger->Channels().Items(channel).State, csIdle);
+            QCOMPARE(g.Link().Channels().Items(channel).State, csIdle);
         // Showing it again recorded nothing; a port opened now starts a recording of its own.
         QCOMPARE(ListedRecordings().size(), std::size_t(1));
         g.OpenIn(fmSingle);
@@ -208,7 +208,7 @@ private slots:
             f.OpenIn(fmSingle);
             for (int step = 0; step < 12; ++step)
                 f.FeedStep(std::uint16_t(1234 + step), 800, std::uint16_t(step), std::uint16_t(step * 3));
-            f.Form->Charger->Close();
+            f.Link().Close();
         }
         TMainFixture g;
         g.Form->show();
@@ -348,7 +348,7 @@ private slots:
                 f.OpenIn(fmSingle);
                 for (int step = 0; step < 200; ++step)
                     f.FeedStep(1200, 500, std::uint16_t(step), std::uint16_t(step));
-                f.Form->Charger->Close();
+                f.Link().Close();
             }
             if (kind == QLatin1String("truncated")) {
                 QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
@@ -482,7 +482,7 @@ private slots:
         other.Close();
         for (int i = 0; i < 5; ++i, ++steps)
             f.FeedStep(std::uint16_t(1200 + steps), 500, 0, std::uint16_t(steps));
-        f.Form->Charger->Close();
+        f.Link().Close();
         QTRY_VERIFY_WITH_TIMEOUT(!ListedRecordings().empty() && ListedRecordings()[0].EndedCleanly, 10'000);
         const std::vector<TRecordingInfo> listed = ListedRecordings();
         QCOMPARE(listed.size(), std::size_t(1));
@@ -521,7 +521,7 @@ private slots:
         ::kill(pid_t(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitCode(), 0);
-        f.Form->Charger->Close();
+        f.Link().Close();
         f.Form->Recorder->Flush();
 
         const std::vector<TRecordingInfo> listed = ListedRecordings();
