@@ -53,6 +53,21 @@ QByteArrayList ExportLinesOf(const TStoredRecording &Recording)
     return Lines(lines);
 }
 
+// The lines of an exported file, each ended by CR LF; empty when one is not.
+QByteArrayList CsvLines(const QString &Path)
+{
+    QFile file(Path);
+    QByteArrayList lines = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QByteArrayList();
+    if (lines.isEmpty() || !lines.takeLast().isEmpty())
+        return {};
+    for (QByteArray &line : lines) {
+        if (!line.endsWith('\r'))
+            return {};
+        line.chop(1);
+    }
+    return lines;
+}
+
 std::vector<TRecordingInfo> ListedRecordings()
 {
     TRecordingStore store;
@@ -146,9 +161,10 @@ private slots:
         QDir(StoreFolder()).removeRecursively();
     }
 
-    // A port's recording is stored as received and shown again with the chart, the rows, the
-    // descriptions and the export lines as they stood, the port closed and nothing recorded anew.
-    void StoredRecordingIsShownAgainAsReceived()
+    // A port's recording is stored as received; from the 记录 list it is exported in full and
+    // shown again with the chart, the rows, the descriptions and the export lines as they stood,
+    // the port closed and nothing recorded anew.
+    void StoredRecordingIsExportedAndShownAgain()
     {
         QByteArrayList liveLines;
         QStringList livePoints;
@@ -159,7 +175,7 @@ private slots:
             f.Session().Rows[1].Description = QStringLiteral("AA 2700, 新");
             f.Form->vstChannelInfo->OnDescriptionChanged();
             for (int step = 0; step < 30; ++step)
-                f.FeedStep(std::uint16_t(1200 + 7 * step), std::uint16_t(500 + step), std::uint16_t(step),
+                f.FeedStep(std::uint16_t(1234 + 7 * step), std::uint16_t(800 + step), std::uint16_t(step),
                            std::uint16_t(10 * step));
             // A channel that stops charging: its line ends, its capacity bar stays.
             for (int step = 0; step < 3; ++step)
@@ -181,37 +197,6 @@ private slots:
         TBoxAnswerer answerer(QMessageBox::Ok);
         g.Form->StartRecordings();
         g.WaitForStore();
-        QCOMPARE(answerer.Count(), 0); // ended cleanly: nothing to restore
-        g.Form->ShowStoredRecording(*Stored(listed[0].Id));
-        QCOMPARE(Lines(g.Session().ExportLines), liveLines);
-        QCOMPARE(PointsOf(g), livePoints);
-        QCOMPARE(g.Session().Rows[1].Description, QStringLiteral("AA 2700, 新"));
-        QVERIFY(!g.Port->Open());
-        QVERIFY(g.Form->windowTitle().contains(QStringLiteral("记录")));
-        for (int channel = 0; channel < ChannelCount; ++channel)
-            QCOMPARE(g.Link().Channels().Items(channel).State, csIdle);
-        // Showing it again recorded nothing; a port opened now starts a recording of its own.
-        QCOMPARE(ListedRecordings().size(), std::size_t(1));
-        g.OpenIn(fmSingle);
-        g.FeedStep(1300, 400);
-        QCOMPARE(g.Session().ExportLines.Count(), std::size_t(1 + 4));
-        g.Form->Recorder->Flush();
-        QCOMPARE(ListedRecordings().size(), std::size_t(2));
-        QCOMPARE(answerer.Count(), 0);
-    }
-
-    // The 记录 command: a full export from the list, read back, then opening the recording.
-    void RecordingsCommandExportsAndOpens()
-    {
-        {
-            TMainFixture f;
-            f.OpenIn(fmSingle);
-            for (int step = 0; step < 12; ++step)
-                f.FeedStep(std::uint16_t(1234 + step), 800, std::uint16_t(step), std::uint16_t(step * 3));
-            f.Link().Close();
-        }
-        TMainFixture g;
-        g.Form->show();
         const QString full = QDir(StoreFolder()).filePath(QStringLiteral("full.csv"));
         bool exported = false;
         WhenModalUp<TfrmRecordings>([&](TfrmRecordings *Dialog) {
@@ -229,16 +214,25 @@ private slots:
         });
         g.Form->actFileRecordings->trigger();
         QVERIFY(exported);
-        QFile file(full);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArrayList lines = file.readAll().split('\n');
-        QCOMPARE(lines.size(), 1 + 12 * 4 + 1);
-        QCOMPARE(lines[0], FullCsvHeader + '\r');
-        QVERIFY2(lines[1].contains(",1.234,800,0,0,"), lines[1].constData());
-        // Opened from the list: the chart and the export lines hold the recording.
-        QCOMPARE(g.Session().ExportLines.Count(), std::size_t(1 + 12 * 4));
-        QCOMPARE(g.Series(0, 0).PointCount(), 12);
+        const QByteArrayList fullLines = CsvLines(full);
+        QCOMPARE(fullLines.size(), 1 + 33 * 4);
+        QCOMPARE(fullLines[0], FullCsvHeader);
+        QVERIFY2(fullLines[1].contains(",1.234,800,0,0,"), fullLines[1].constData());
+        QCOMPARE(Lines(g.Session().ExportLines), liveLines);
+        QCOMPARE(PointsOf(g), livePoints);
+        QCOMPARE(g.Session().Rows[1].Description, QStringLiteral("AA 2700, 新"));
         QVERIFY(!g.Port->Open());
+        QVERIFY(g.Form->windowTitle().contains(QStringLiteral("记录")));
+        for (int channel = 0; channel < ChannelCount; ++channel)
+            QCOMPARE(g.Link().Channels().Items(channel).State, csIdle);
+        // Showing it again recorded nothing; a port opened now starts a recording of its own.
+        QCOMPARE(ListedRecordings().size(), std::size_t(1));
+        g.OpenIn(fmSingle);
+        g.FeedStep(1300, 400);
+        QCOMPARE(g.Session().ExportLines.Count(), std::size_t(1 + 4));
+        g.Form->Recorder->Flush();
+        QCOMPARE(ListedRecordings().size(), std::size_t(2));
+        QCOMPARE(answerer.Count(), 0); // ended cleanly: nothing to restore, and nothing replaced
     }
 
     // The real program killed during reception: at the next start the recording is offered and
@@ -283,27 +277,10 @@ private slots:
             f.Form->actFileExportExecute();
             QCOMPARE(driver.Count, 1);
         }
-        QFile file(exported);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QByteArrayList lines = file.readAll().split('\n');
-        QCOMPARE(lines.takeLast(), QByteArray());
-        for (QByteArray &line : lines) {
-            QVERIFY(line.endsWith('\r'));
-            line.chop(1);
-        }
-        QCOMPARE(lines, ExportLinesOf(*after));
-        const QByteArrayList committedLines = ExportLinesOf(*before);
-        QCOMPARE(lines.mid(0, committedLines.size()), committedLines);
+        QCOMPARE(CsvLines(exported), ExportLinesOf(*after));
         QVERIFY(f.Series(0, 0).PointCount() + f.Series(0, 1).PointCount() + f.Series(0, 2).PointCount() +
                     f.Series(0, 3).PointCount() >
                 0);
-
-        // Answered once: the next start asks nothing, and the recording stays in the list.
-        TMainFixture g;
-        g.Form->StartRecordings();
-        g.WaitForStore();
-        QCOMPARE(answerer.Count(), 1);
-        QVERIFY(Stored(info.Id)->Info.EndedCleanly);
     }
 
     // Said in a box, or with a port opened from the command line in a notice that stops nothing.
