@@ -379,86 +379,77 @@ private slots:
         QCOMPARE(f.Form->Notices->Texts().size(), quietly ? 1 : 0);
     }
 
-    // The disk filling up during a recording: one warning, and the chart keeps every point.
-    void FullDiskIsSaidOnceAndReceptionGoesOn()
-    {
-        TMainFixture f;
-        f.Form->show();
-        TBoxAnswerer answerer(QMessageBox::Ok);
-        f.OpenIn(fmSingle);
-        f.FeedStep(1200, 500);
-        f.Form->Recorder->Flush();
-        const QString path = TfrmMain::RecordingsPath();
-        const qint64 room =
-            std::max(QFileInfo(path).size(), QFileInfo(path + QStringLiteral("-wal")).size()) + 64 * 1024;
-        KeepRunningAtFileSizeLimit();
-        rlimit limit{};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlimit unlimited = limit;
-        limit.rlim_cur = rlim_t(room);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        for (int step = 1; step < 3000; ++step) {
-            f.FeedStep(std::uint16_t(1200 + step % 100), 500, std::uint16_t(step / 60));
-            if (step % 500 == 0)
-                f.Form->Recorder->Flush();
-        }
-        f.Form->Recorder->Flush();
-        QTRY_COMPARE(answerer.Count(), 1);
-        for (int step = 3000; step < 3100; ++step)
-            f.FeedStep(1200, 500, std::uint16_t(step / 60));
-        f.Form->Recorder->Flush();
-        QTest::qWait(50);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
-        QCOMPARE(answerer.Count(), 1);
-        QVERIFY2(answerer.Texts[0].contains(QStringLiteral("磁盘已满")), qPrintable(answerer.Texts[0]));
-        QVERIFY(answerer.Texts[0].contains(QStringLiteral("记录只保存在内存中")));
-        QVERIFY(f.Port->Open());
-        QCOMPARE(f.Series(0, 3).PointCount(), 3100);
-        QCOMPARE(f.Session().ExportLines.Count(), std::size_t(1 + 3100 * 4));
-    }
-
     void TroubleWhileRecordingIsSaidOnce_data()
     {
-        QTest::addColumn<bool>("damage");
-        QTest::addColumn<QString>("said");
-        QTest::newRow("the file found damaged") << true << "记录文件已损坏，已改名为 ";
-        QTest::newRow("another program holding the file") << false << "记录文件正被另一个程序占用，暂停写入。";
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<QStringList>("said"); // how the warning starts, then what else it holds
+        QTest::newRow("the file found damaged") << "damaged" << QStringList{"记录文件已损坏，已改名为 "};
+        QTest::newRow("another program holding the file")
+            << "locked" << QStringList{"记录文件正被另一个程序占用，暂停写入。"};
+        QTest::newRow("the disk full: kept in memory only")
+            << "full" << QStringList{"", "磁盘已满", "记录只保存在内存中"};
     }
 
-    // Damage found or a lock held while a port records: one warning, and every frame of the
-    // recording is stored in the end, as the chart and the export lines hold it.
+    // Damage found, a lock held or the disk filling up while a port records: one warning, the
+    // port stays open and the chart keeps every point; once damage or a lock is over, every
+    // frame of the recording is stored in the end, as the chart and the export lines hold it.
     void TroubleWhileRecordingIsSaidOnce()
     {
-        QFETCH(bool, damage);
-        QFETCH(QString, said);
+        QFETCH(QString, trouble);
+        QFETCH(QStringList, said);
         TMainFixture f;
         f.Form->show();
         TBoxAnswerer answerer(QMessageBox::Ok);
         f.OpenIn(fmSingle);
         int steps = 0;
-        for (; steps < 20; ++steps)
-            f.FeedStep(std::uint16_t(1200 + steps), 500, 0, std::uint16_t(steps));
+        auto feedStep = [&] {
+            f.FeedStep(std::uint16_t(1200 + steps % 100), 500, std::uint16_t(steps / 60), std::uint16_t(steps));
+            ++steps;
+        };
+        while (steps < 20)
+            feedStep();
         f.Form->Recorder->Flush();
         const QString path = TfrmMain::RecordingsPath();
+        const bool full = trouble == QLatin1String("full");
         TSqlDatabase other; // another program, holding the file until it closes
-        if (damage) {
+        rlimit limit{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit unlimited = limit;
+        if (trouble == QLatin1String("damaged")) {
             QCOMPARE(AskDatabase(path, "PRAGMA wal_checkpoint(TRUNCATE)"), 0);
             QVERIFY(DamagePage(path, FramePage(path, false), 0, 64));
+        } else if (full) {
+            KeepRunningAtFileSizeLimit();
+            limit.rlim_cur =
+                rlim_t(std::max(QFileInfo(path).size(), QFileInfo(path + QStringLiteral("-wal")).size()) + 64 * 1024);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
         } else {
             QCOMPARE(other.Open(path, false), SQLITE_OK);
             QCOMPARE(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
         }
-        QDeadlineTimer limit(15'000);
-        while (answerer.Count() == 0 && !limit.hasExpired()) {
-            f.FeedStep(std::uint16_t(1200 + steps), 500, 0, std::uint16_t(steps));
-            ++steps;
-            QTest::qWait(20);
+        QDeadlineTimer deadline(15'000);
+        while (answerer.Count() == 0 && !deadline.hasExpired()) {
+            feedStep();
+            if (full)
+                f.Form->Recorder->Flush();
+            else
+                QTest::qWait(20);
         }
-        QCOMPARE(answerer.Count(), 1);
-        QVERIFY2(answerer.Texts[0].startsWith(said), qPrintable(answerer.Texts[0]));
+        for (const int end = steps + 100; steps < end;)
+            feedStep();
+        f.Form->Recorder->Flush();
+        QTest::qWait(50);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
         other.Close();
-        for (int i = 0; i < 5; ++i, ++steps)
-            f.FeedStep(std::uint16_t(1200 + steps), 500, 0, std::uint16_t(steps));
+        QCOMPARE(answerer.Count(), 1);
+        QVERIFY2(answerer.Texts[0].startsWith(said[0]), qPrintable(answerer.Texts[0]));
+        for (const QString &part : said)
+            QVERIFY2(answerer.Texts[0].contains(part), qPrintable(answerer.Texts[0]));
+        QVERIFY(f.Port->Open());
+        QCOMPARE(f.Series(0, 3).PointCount(), steps);
+        QCOMPARE(f.Session().ExportLines.Count(), std::size_t(1 + steps * 4));
+        if (full)
+            return;
         f.Link().Close();
         QTRY_VERIFY_WITH_TIMEOUT(!ListedRecordings().empty() && ListedRecordings()[0].EndedCleanly, 10'000);
         const std::vector<TRecordingInfo> listed = ListedRecordings();
