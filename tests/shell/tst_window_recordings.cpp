@@ -335,12 +335,7 @@ private slots:
                 QCOMPARE(db.Exec("PRAGMA user_version = 99"), 0);
             }
         }
-        QByteArray before;
-        if (QFileInfo(path).isFile()) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            before = file.readAll();
-        }
+        const QByteArray before = FileDigest(path); // none for a folder
 
         TMainFixture f;
         f.Form->show();
@@ -360,9 +355,8 @@ private slots:
             // The damaged file is kept as it was under its new name, never overwritten.
             QCOMPARE(aside.size(), 1);
             QVERIFY2(told[0].contains(aside[0]), qPrintable(told[0]));
-            QFile moved(QDir(StoreFolder()).filePath(aside[0]));
-            QVERIFY(moved.open(QIODevice::ReadOnly));
-            QCOMPARE(moved.readAll(), before);
+            QVERIFY(!before.isEmpty());
+            QCOMPARE(FileDigest(QDir(StoreFolder()).filePath(aside[0])), before);
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QFileInfo(path).isDir());
         }
@@ -458,60 +452,6 @@ private slots:
         QCOMPARE(answerer.Count(), 1);
     }
 
-    // Two copies at once, the real program on the simulator and this window: each recording
-    // holds its own frames, and both end cleanly.
-    void TwoCopiesKeepTheirOwnRecordings()
-    {
-        constexpr int SimCom = 208;
-        TProgramOnSim run(SimCom, 8);
-        QVERIFY(run.Started());
-        QProcess &program = run.Program;
-
-        TMainFixture f;
-        f.OpenIn(fmSingle);
-        // Both write at once: this window feeds steps until the program has committed frames
-        // of its own, for a few seconds at least.
-        auto programFrames = [] {
-            for (const TRecordingInfo &info : ListedRecordings())
-                if (info.ComNumber == SimCom)
-                    return info.FrameCount;
-            return std::int64_t(0);
-        };
-        QDeadlineTimer spell(2500);
-        QDeadlineTimer limit(30000);
-        int steps = 0;
-        while (!limit.hasExpired() && (!spell.hasExpired() || programFrames() < 20)) {
-            f.FeedStep(std::uint16_t(3000 + steps % 500), 700, std::uint16_t(steps));
-            ++steps;
-            QTest::qWait(2);
-        }
-        QVERIFY(programFrames() >= 20);
-        ::kill(pid_t(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(20000));
-        QCOMPARE(program.exitCode(), 0);
-        f.Link().Close();
-        f.Form->Recorder->Flush();
-
-        const std::vector<TRecordingInfo> listed = ListedRecordings();
-        QCOMPARE(listed.size(), std::size_t(2));
-        int ours = 0;
-        for (const TRecordingInfo &info : listed) {
-            QVERIFY(info.EndedCleanly);
-            const std::optional<TStoredRecording> stored = Stored(info.Id);
-            QVERIFY2(stored && stored->Info.FrameCount > 0,
-                     qPrintable(QStringLiteral("COM%1 %2 frames").arg(info.ComNumber).arg(info.FrameCount)));
-            QCOMPARE(std::size_t(stored->Info.FrameCount), stored->Frames.size());
-            if (info.ComNumber != 1) {
-                QCOMPARE(info.ComNumber, std::uint16_t(SimCom));
-                continue;
-            }
-            ++ours;
-            QCOMPARE(ExportLinesOf(*stored), Lines(f.Session().ExportLines));
-            QCOMPARE(stored->Frames.size(), std::size_t(4 * steps));
-        }
-        QCOMPARE(ours, 1);
-    }
-
     // Unfinished recordings left by killed copies, at a start: each with frames is offered in
     // turn, newest first, until one is restored, and the others wait for the next start; a
     // second copy starting meanwhile offers another one. With a port opened from the command
@@ -581,9 +521,10 @@ private slots:
                          : QStringList{});
     }
 
-    // The real program started with --com while the store has something to say, or while its
-    // files may not grow past a size limit: the port opens at once with nobody answering
-    // anything, reception goes on, and the program ends cleanly when asked.
+    // The real program started with --com while the store has something to say, while its
+    // files may not grow past a size limit, or while this window records into the same file:
+    // the port opens at once with nobody answering anything, reception goes on, the program ends
+    // cleanly when asked, and each copy's recording holds its own frames.
     void ComPortReceivesWhateverTheStoreMeets_data()
     {
         QTest::addColumn<QString>("store");
@@ -591,12 +532,14 @@ private slots:
         QTest::newRow("an unfinished recording") << "unfinished" << 0;
         QTest::newRow("a damaged file moved aside") << "damaged" << 0;
         QTest::newRow("a file size limit reached") << "ready" << 40;
+        QTest::newRow("this window recording alongside") << "alongside" << 0;
     }
 
     void ComPortReceivesWhateverTheStoreMeets()
     {
         QFETCH(QString, store);
         QFETCH(int, limitKiB);
+        constexpr int SimCom = 210;
         const QString path = TfrmMain::RecordingsPath();
         const std::int64_t unfinished = store == QLatin1String("unfinished") ? LeaveUnfinished(201, 8, 0) : 0;
         if (store == QLatin1String("damaged"))
@@ -604,7 +547,7 @@ private slots:
         else
             TRecordingStore().Open(path); // its log folded in as it closes
         const qint64 limit = qint64(limitKiB) * 1024;
-        TProgramOnSim run(210, 12, rlim_t(limit));
+        TProgramOnSim run(SimCom, 12, rlim_t(limit));
         QVERIFY(run.Started());
         const qint64 pid = run.Program.processId();
         QTRY_VERIFY_WITH_TIMEOUT(run.HoldsLine(), 10000);
@@ -615,12 +558,55 @@ private slots:
             const qint64 read = BytesRead(pid);
             QTRY_VERIFY_WITH_TIMEOUT(BytesRead(pid) > read + 2 * 960, 10000);
         }
+        std::optional<TMainFixture> f;
+        int steps = 0;
+        if (store == QLatin1String("alongside")) {
+            // Both write at once: this window feeds steps until the program has committed
+            // frames of its own, for a few seconds at least.
+            auto programFrames = [] {
+                for (const TRecordingInfo &info : ListedRecordings())
+                    if (info.ComNumber == SimCom)
+                        return info.FrameCount;
+                return std::int64_t(0);
+            };
+            f.emplace();
+            f->OpenIn(fmSingle);
+            QDeadlineTimer spell(2500);
+            QDeadlineTimer deadline(30000);
+            for (; !deadline.hasExpired() && (!spell.hasExpired() || programFrames() < 20); ++steps) {
+                f->FeedStep(std::uint16_t(3000 + steps % 500), 700, std::uint16_t(steps));
+                QTest::qWait(2);
+            }
+            QVERIFY(programFrames() >= 20);
+        }
         ::kill(pid_t(pid), SIGTERM);
         QVERIFY(run.Program.waitForFinished(20000));
         QCOMPARE(run.Program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.Program.exitCode(), 0);
         // Never offered, so not ended: the next start without --com offers it.
         QVERIFY(!unfinished || !EndedCleanly(unfinished));
+        if (!f)
+            return;
+        f->Link().Close();
+        f->Form->Recorder->Flush();
+        const std::vector<TRecordingInfo> listed = ListedRecordings();
+        QCOMPARE(listed.size(), std::size_t(2));
+        int ours = 0;
+        for (const TRecordingInfo &info : listed) {
+            QVERIFY(info.EndedCleanly);
+            const std::optional<TStoredRecording> stored = Stored(info.Id);
+            QVERIFY2(stored && stored->Info.FrameCount > 0,
+                     qPrintable(QStringLiteral("COM%1 %2 frames").arg(info.ComNumber).arg(info.FrameCount)));
+            QCOMPARE(std::size_t(stored->Info.FrameCount), stored->Frames.size());
+            if (info.ComNumber != 1) {
+                QCOMPARE(info.ComNumber, std::uint16_t(SimCom));
+                continue;
+            }
+            ++ours;
+            QCOMPARE(ExportLinesOf(*stored), Lines(f->Session().ExportLines));
+            QCOMPARE(stored->Frames.size(), std::size_t(4 * steps));
+        }
+        QCOMPARE(ours, 1);
     }
 
     // The disk stalls while the window receives at line rate through the real serial layer:
