@@ -36,21 +36,13 @@ enum TWritten { Unfinished, OneChannel, Described, Live };
 constexpr std::int64_t FirstStartMs = 1'709'598'600'000;
 constexpr std::int64_t DayMs = 86'400'000;
 
-TRecordedFrame Frame(std::int64_t StartMs, std::int64_t AfterMs, std::uint32_t Step, int Channel, int MilliVolts,
-                     int MilliAmps, int Minutes, int MilliAmpHours)
+// At 25 °C, plausible, charging when it has a current, else idle.
+TRecordedFrame Frame(std::int64_t StartMs, std::int64_t AfterMs, std::uint32_t Step, std::uint8_t Channel,
+                     std::uint16_t MilliVolts, std::uint16_t MilliAmps, std::uint16_t Minutes,
+                     std::uint16_t MilliAmpHours)
 {
-    TRecordedFrame frame;
-    frame.WallMs = StartMs + AfterMs;
-    frame.Step = Step;
-    frame.Channel = std::uint8_t(Channel);
-    frame.MilliVolts = std::uint16_t(MilliVolts);
-    frame.MilliAmps = std::uint16_t(MilliAmps);
-    frame.Minutes = std::uint16_t(Minutes);
-    frame.MilliAmpHours = std::uint16_t(MilliAmpHours);
-    frame.Temperature = 25;
-    frame.State = MilliAmps > 0 ? 2 : 1; // charging, else idle
-    frame.Flag = 1;
-    return frame;
+    const std::uint8_t state = MilliAmps > 0 ? 2 : 1;
+    return {StartMs + AfterMs, Step, MilliVolts, MilliAmps, Minutes, MilliAmpHours, 25, Channel, state, 1};
 }
 
 TRecordingStart Start(TWritten Which, std::uint16_t ComNumber, std::array<QString, RecordedChannels> Descriptions = {})

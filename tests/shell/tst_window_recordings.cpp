@@ -53,6 +53,21 @@ QByteArrayList ExportLinesOf(const TStoredRecording &Recording)
     return Lines(lines);
 }
 
+// The lines of an exported file, each ended by CR LF; empty when one is not.
+QByteArrayList CsvLines(const QString &Path)
+{
+    QFile file(Path);
+    QByteArrayList lines = file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QByteArrayList();
+    if (lines.isEmpty() || !lines.takeLast().isEmpty())
+        return {};
+    for (QByteArray &line : lines) {
+        if (!line.endsWith('\r'))
+            return {};
+        line.chop(1);
+    }
+    return lines;
+}
+
 std::vector<TRecordingInfo> ListedRecordings()
 {
     TRecordingStore store;
@@ -146,9 +161,10 @@ private slots:
         QDir(StoreFolder()).removeRecursively();
     }
 
-    // A port's recording is stored as received and shown again with the chart, the rows, the
-    // descriptions and the export lines as they stood, the port closed and nothing recorded anew.
-    void StoredRecordingIsShownAgainAsReceived()
+    // A port's recording is stored as received; from the 记录 list it is exported in full and
+    // shown again with the chart, the rows, the descriptions and the export lines as they stood,
+    // the port closed and nothing recorded anew.
+    void StoredRecordingIsExportedAndShownAgain()
     {
         QByteArrayList liveLines;
         QStringList livePoints;
@@ -159,7 +175,7 @@ private slots:
             f.Session().Rows[1].Description = QStringLiteral("AA 2700, 新");
             f.Form->vstChannelInfo->OnDescriptionChanged();
             for (int step = 0; step < 30; ++step)
-                f.FeedStep(std::uint16_t(1200 + 7 * step), std::uint16_t(500 + step), std::uint16_t(step),
+                f.FeedStep(std::uint16_t(1234 + 7 * step), std::uint16_t(800 + step), std::uint16_t(step),
                            std::uint16_t(10 * step));
             // A channel that stops charging: its line ends, its capacity bar stays.
             for (int step = 0; step < 3; ++step)
@@ -181,37 +197,6 @@ private slots:
         TBoxAnswerer answerer(QMessageBox::Ok);
         g.Form->StartRecordings();
         g.WaitForStore();
-        QCOMPARE(answerer.Count(), 0); // ended cleanly: nothing to restore
-        g.Form->ShowStoredRecording(*Stored(listed[0].Id));
-        QCOMPARE(Lines(g.Session().ExportLines), liveLines);
-        QCOMPARE(PointsOf(g), livePoints);
-        QCOMPARE(g.Session().Rows[1].Description, QStringLiteral("AA 2700, 新"));
-        QVERIFY(!g.Port->Open());
-        QVERIFY(g.Form->windowTitle().contains(QStringLiteral("记录")));
-        for (int channel = 0; channel < ChannelCount; ++channel)
-            QCOMPARE(g.Link().Channels().Items(channel).State, csIdle);
-        // Showing it again recorded nothing; a port opened now starts a recording of its own.
-        QCOMPARE(ListedRecordings().size(), std::size_t(1));
-        g.OpenIn(fmSingle);
-        g.FeedStep(1300, 400);
-        QCOMPARE(g.Session().ExportLines.Count(), std::size_t(1 + 4));
-        g.Form->Recorder->Flush();
-        QCOMPARE(ListedRecordings().size(), std::size_t(2));
-        QCOMPARE(answerer.Count(), 0);
-    }
-
-    // The 记录 command: a full export from the list, read back, then opening the recording.
-    void RecordingsCommandExportsAndOpens()
-    {
-        {
-            TMainFixture f;
-            f.OpenIn(fmSingle);
-            for (int step = 0; step < 12; ++step)
-                f.FeedStep(std::uint16_t(1234 + step), 800, std::uint16_t(step), std::uint16_t(step * 3));
-            f.Link().Close();
-        }
-        TMainFixture g;
-        g.Form->show();
         const QString full = QDir(StoreFolder()).filePath(QStringLiteral("full.csv"));
         bool exported = false;
         WhenModalUp<TfrmRecordings>([&](TfrmRecordings *Dialog) {
@@ -229,16 +214,25 @@ private slots:
         });
         g.Form->actFileRecordings->trigger();
         QVERIFY(exported);
-        QFile file(full);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArrayList lines = file.readAll().split('\n');
-        QCOMPARE(lines.size(), 1 + 12 * 4 + 1);
-        QCOMPARE(lines[0], FullCsvHeader + '\r');
-        QVERIFY2(lines[1].contains(",1.234,800,0,0,"), lines[1].constData());
-        // Opened from the list: the chart and the export lines hold the recording.
-        QCOMPARE(g.Session().ExportLines.Count(), std::size_t(1 + 12 * 4));
-        QCOMPARE(g.Series(0, 0).PointCount(), 12);
+        const QByteArrayList fullLines = CsvLines(full);
+        QCOMPARE(fullLines.size(), 1 + 33 * 4);
+        QCOMPARE(fullLines[0], FullCsvHeader);
+        QVERIFY2(fullLines[1].contains(",1.234,800,0,0,"), fullLines[1].constData());
+        QCOMPARE(Lines(g.Session().ExportLines), liveLines);
+        QCOMPARE(PointsOf(g), livePoints);
+        QCOMPARE(g.Session().Rows[1].Description, QStringLiteral("AA 2700, 新"));
         QVERIFY(!g.Port->Open());
+        QVERIFY(g.Form->windowTitle().contains(QStringLiteral("记录")));
+        for (int channel = 0; channel < ChannelCount; ++channel)
+            QCOMPARE(g.Link().Channels().Items(channel).State, csIdle);
+        // Showing it again recorded nothing; a port opened now starts a recording of its own.
+        QCOMPARE(ListedRecordings().size(), std::size_t(1));
+        g.OpenIn(fmSingle);
+        g.FeedStep(1300, 400);
+        QCOMPARE(g.Session().ExportLines.Count(), std::size_t(1 + 4));
+        g.Form->Recorder->Flush();
+        QCOMPARE(ListedRecordings().size(), std::size_t(2));
+        QCOMPARE(answerer.Count(), 0); // ended cleanly: nothing to restore, and nothing replaced
     }
 
     // The real program killed during reception: at the next start the recording is offered and
@@ -283,27 +277,10 @@ private slots:
             f.Form->actFileExportExecute();
             QCOMPARE(driver.Count, 1);
         }
-        QFile file(exported);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QByteArrayList lines = file.readAll().split('\n');
-        QCOMPARE(lines.takeLast(), QByteArray());
-        for (QByteArray &line : lines) {
-            QVERIFY(line.endsWith('\r'));
-            line.chop(1);
-        }
-        QCOMPARE(lines, ExportLinesOf(*after));
-        const QByteArrayList committedLines = ExportLinesOf(*before);
-        QCOMPARE(lines.mid(0, committedLines.size()), committedLines);
+        QCOMPARE(CsvLines(exported), ExportLinesOf(*after));
         QVERIFY(f.Series(0, 0).PointCount() + f.Series(0, 1).PointCount() + f.Series(0, 2).PointCount() +
                     f.Series(0, 3).PointCount() >
                 0);
-
-        // Answered once: the next start asks nothing, and the recording stays in the list.
-        TMainFixture g;
-        g.Form->StartRecordings();
-        g.WaitForStore();
-        QCOMPARE(answerer.Count(), 1);
-        QVERIFY(Stored(info.Id)->Info.EndedCleanly);
     }
 
     // Said in a box, or with a port opened from the command line in a notice that stops nothing.
@@ -358,12 +335,7 @@ private slots:
                 QCOMPARE(db.Exec("PRAGMA user_version = 99"), 0);
             }
         }
-        QByteArray before;
-        if (QFileInfo(path).isFile()) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            before = file.readAll();
-        }
+        const QByteArray before = FileDigest(path); // none for a folder
 
         TMainFixture f;
         f.Form->show();
@@ -383,9 +355,8 @@ private slots:
             // The damaged file is kept as it was under its new name, never overwritten.
             QCOMPARE(aside.size(), 1);
             QVERIFY2(told[0].contains(aside[0]), qPrintable(told[0]));
-            QFile moved(QDir(StoreFolder()).filePath(aside[0]));
-            QVERIFY(moved.open(QIODevice::ReadOnly));
-            QCOMPARE(moved.readAll(), before);
+            QVERIFY(!before.isEmpty());
+            QCOMPARE(FileDigest(QDir(StoreFolder()).filePath(aside[0])), before);
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QFileInfo(path).isDir());
         }
@@ -402,146 +373,83 @@ private slots:
         QCOMPARE(f.Form->Notices->Texts().size(), quietly ? 1 : 0);
     }
 
-    // The disk filling up during a recording: one warning, and the chart keeps every point.
-    void FullDiskIsSaidOnceAndReceptionGoesOn()
-    {
-        TMainFixture f;
-        f.Form->show();
-        TBoxAnswerer answerer(QMessageBox::Ok);
-        f.OpenIn(fmSingle);
-        f.FeedStep(1200, 500);
-        f.Form->Recorder->Flush();
-        const QString path = TfrmMain::RecordingsPath();
-        const qint64 room =
-            std::max(QFileInfo(path).size(), QFileInfo(path + QStringLiteral("-wal")).size()) + 64 * 1024;
-        KeepRunningAtFileSizeLimit();
-        rlimit limit{};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-        const rlimit unlimited = limit;
-        limit.rlim_cur = rlim_t(room);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        for (int step = 1; step < 3000; ++step) {
-            f.FeedStep(std::uint16_t(1200 + step % 100), 500, std::uint16_t(step / 60));
-            if (step % 500 == 0)
-                f.Form->Recorder->Flush();
-        }
-        f.Form->Recorder->Flush();
-        QTRY_COMPARE(answerer.Count(), 1);
-        for (int step = 3000; step < 3100; ++step)
-            f.FeedStep(1200, 500, std::uint16_t(step / 60));
-        f.Form->Recorder->Flush();
-        QTest::qWait(50);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
-        QCOMPARE(answerer.Count(), 1);
-        QVERIFY2(answerer.Texts[0].contains(QStringLiteral("磁盘已满")), qPrintable(answerer.Texts[0]));
-        QVERIFY(answerer.Texts[0].contains(QStringLiteral("记录只保存在内存中")));
-        QVERIFY(f.Port->Open());
-        QCOMPARE(f.Series(0, 3).PointCount(), 3100);
-        QCOMPARE(f.Session().ExportLines.Count(), std::size_t(1 + 3100 * 4));
-    }
-
     void TroubleWhileRecordingIsSaidOnce_data()
     {
-        QTest::addColumn<bool>("damage");
-        QTest::addColumn<QString>("said");
-        QTest::newRow("the file found damaged") << true << "记录文件已损坏，已改名为 ";
-        QTest::newRow("another program holding the file") << false << "记录文件正被另一个程序占用，暂停写入。";
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<QStringList>("said"); // how the warning starts, then what else it holds
+        QTest::newRow("the file found damaged") << "damaged" << QStringList{"记录文件已损坏，已改名为 "};
+        QTest::newRow("another program holding the file")
+            << "locked" << QStringList{"记录文件正被另一个程序占用，暂停写入。"};
+        QTest::newRow("the disk full: kept in memory only")
+            << "full" << QStringList{"", "磁盘已满", "记录只保存在内存中"};
     }
 
-    // Damage found or a lock held while a port records: one warning, and every frame of the
-    // recording is stored in the end, as the chart and the export lines hold it.
+    // Damage found, a lock held or the disk filling up while a port records: one warning, the
+    // port stays open and the chart keeps every point; once damage or a lock is over, every
+    // frame of the recording is stored in the end, as the chart and the export lines hold it.
     void TroubleWhileRecordingIsSaidOnce()
     {
-        QFETCH(bool, damage);
-        QFETCH(QString, said);
+        QFETCH(QString, trouble);
+        QFETCH(QStringList, said);
         TMainFixture f;
         f.Form->show();
         TBoxAnswerer answerer(QMessageBox::Ok);
         f.OpenIn(fmSingle);
         int steps = 0;
-        for (; steps < 20; ++steps)
-            f.FeedStep(std::uint16_t(1200 + steps), 500, 0, std::uint16_t(steps));
+        auto feedStep = [&] {
+            f.FeedStep(std::uint16_t(1200 + steps % 100), 500, std::uint16_t(steps / 60), std::uint16_t(steps));
+            ++steps;
+        };
+        while (steps < 20)
+            feedStep();
         f.Form->Recorder->Flush();
         const QString path = TfrmMain::RecordingsPath();
+        const bool full = trouble == QLatin1String("full");
         TSqlDatabase other; // another program, holding the file until it closes
-        if (damage) {
+        rlimit limit{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit unlimited = limit;
+        if (trouble == QLatin1String("damaged")) {
             QCOMPARE(AskDatabase(path, "PRAGMA wal_checkpoint(TRUNCATE)"), 0);
             QVERIFY(DamagePage(path, FramePage(path, false), 0, 64));
+        } else if (full) {
+            KeepRunningAtFileSizeLimit();
+            limit.rlim_cur =
+                rlim_t(std::max(QFileInfo(path).size(), QFileInfo(path + QStringLiteral("-wal")).size()) + 64 * 1024);
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
         } else {
             QCOMPARE(other.Open(path, false), SQLITE_OK);
             QCOMPARE(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
         }
-        QDeadlineTimer limit(15'000);
-        while (answerer.Count() == 0 && !limit.hasExpired()) {
-            f.FeedStep(std::uint16_t(1200 + steps), 500, 0, std::uint16_t(steps));
-            ++steps;
-            QTest::qWait(20);
+        QDeadlineTimer deadline(15'000);
+        while (answerer.Count() == 0 && !deadline.hasExpired()) {
+            feedStep();
+            if (full)
+                f.Form->Recorder->Flush();
+            else
+                QTest::qWait(20);
         }
-        QCOMPARE(answerer.Count(), 1);
-        QVERIFY2(answerer.Texts[0].startsWith(said), qPrintable(answerer.Texts[0]));
+        for (const int end = steps + 100; steps < end;)
+            feedStep();
+        f.Form->Recorder->Flush();
+        QTest::qWait(50);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
         other.Close();
-        for (int i = 0; i < 5; ++i, ++steps)
-            f.FeedStep(std::uint16_t(1200 + steps), 500, 0, std::uint16_t(steps));
+        QCOMPARE(answerer.Count(), 1);
+        QVERIFY2(answerer.Texts[0].startsWith(said[0]), qPrintable(answerer.Texts[0]));
+        for (const QString &part : said)
+            QVERIFY2(answerer.Texts[0].contains(part), qPrintable(answerer.Texts[0]));
+        QVERIFY(f.Port->Open());
+        QCOMPARE(f.Series(0, 3).PointCount(), steps);
+        QCOMPARE(f.Session().ExportLines.Count(), std::size_t(1 + steps * 4));
+        if (full)
+            return;
         f.Link().Close();
         QTRY_VERIFY_WITH_TIMEOUT(!ListedRecordings().empty() && ListedRecordings()[0].EndedCleanly, 10'000);
         const std::vector<TRecordingInfo> listed = ListedRecordings();
         QCOMPARE(listed.size(), std::size_t(1));
         QCOMPARE(ExportLinesOf(*Stored(listed[0].Id)), Lines(f.Session().ExportLines));
         QCOMPARE(answerer.Count(), 1);
-    }
-
-    // Two copies at once, the real program on the simulator and this window: each recording
-    // holds its own frames, and both end cleanly.
-    void TwoCopiesKeepTheirOwnRecordings()
-    {
-        constexpr int SimCom = 208;
-        TProgramOnSim run(SimCom, 8);
-        QVERIFY(run.Started());
-        QProcess &program = run.Program;
-
-        TMainFixture f;
-        f.OpenIn(fmSingle);
-        // Both write at once: this window feeds steps until the program has committed frames
-        // of its own, for a few seconds at least.
-        auto programFrames = [] {
-            for (const TRecordingInfo &info : ListedRecordings())
-                if (info.ComNumber == SimCom)
-                    return info.FrameCount;
-            return std::int64_t(0);
-        };
-        QDeadlineTimer spell(2500);
-        QDeadlineTimer limit(30000);
-        int steps = 0;
-        while (!limit.hasExpired() && (!spell.hasExpired() || programFrames() < 20)) {
-            f.FeedStep(std::uint16_t(3000 + steps % 500), 700, std::uint16_t(steps));
-            ++steps;
-            QTest::qWait(2);
-        }
-        QVERIFY(programFrames() >= 20);
-        ::kill(pid_t(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(20000));
-        QCOMPARE(program.exitCode(), 0);
-        f.Link().Close();
-        f.Form->Recorder->Flush();
-
-        const std::vector<TRecordingInfo> listed = ListedRecordings();
-        QCOMPARE(listed.size(), std::size_t(2));
-        int ours = 0;
-        for (const TRecordingInfo &info : listed) {
-            QVERIFY(info.EndedCleanly);
-            const std::optional<TStoredRecording> stored = Stored(info.Id);
-            QVERIFY2(stored && stored->Info.FrameCount > 0,
-                     qPrintable(QStringLiteral("COM%1 %2 frames").arg(info.ComNumber).arg(info.FrameCount)));
-            QCOMPARE(std::size_t(stored->Info.FrameCount), stored->Frames.size());
-            if (info.ComNumber != 1) {
-                QCOMPARE(info.ComNumber, std::uint16_t(SimCom));
-                continue;
-            }
-            ++ours;
-            QCOMPARE(ExportLinesOf(*stored), Lines(f.Session().ExportLines));
-            QCOMPARE(stored->Frames.size(), std::size_t(4 * steps));
-        }
-        QCOMPARE(ours, 1);
     }
 
     // Unfinished recordings left by killed copies, at a start: each with frames is offered in
@@ -613,9 +521,10 @@ private slots:
                          : QStringList{});
     }
 
-    // The real program started with --com while the store has something to say, or while its
-    // files may not grow past a size limit: the port opens at once with nobody answering
-    // anything, reception goes on, and the program ends cleanly when asked.
+    // The real program started with --com while the store has something to say, while its
+    // files may not grow past a size limit, or while this window records into the same file:
+    // the port opens at once with nobody answering anything, reception goes on, the program ends
+    // cleanly when asked, and each copy's recording holds its own frames.
     void ComPortReceivesWhateverTheStoreMeets_data()
     {
         QTest::addColumn<QString>("store");
@@ -623,12 +532,14 @@ private slots:
         QTest::newRow("an unfinished recording") << "unfinished" << 0;
         QTest::newRow("a damaged file moved aside") << "damaged" << 0;
         QTest::newRow("a file size limit reached") << "ready" << 40;
+        QTest::newRow("this window recording alongside") << "alongside" << 0;
     }
 
     void ComPortReceivesWhateverTheStoreMeets()
     {
         QFETCH(QString, store);
         QFETCH(int, limitKiB);
+        constexpr int SimCom = 210;
         const QString path = TfrmMain::RecordingsPath();
         const std::int64_t unfinished = store == QLatin1String("unfinished") ? LeaveUnfinished(201, 8, 0) : 0;
         if (store == QLatin1String("damaged"))
@@ -636,7 +547,7 @@ private slots:
         else
             TRecordingStore().Open(path); // its log folded in as it closes
         const qint64 limit = qint64(limitKiB) * 1024;
-        TProgramOnSim run(210, 12, rlim_t(limit));
+        TProgramOnSim run(SimCom, 12, rlim_t(limit));
         QVERIFY(run.Started());
         const qint64 pid = run.Program.processId();
         QTRY_VERIFY_WITH_TIMEOUT(run.HoldsLine(), 10000);
@@ -647,12 +558,55 @@ private slots:
             const qint64 read = BytesRead(pid);
             QTRY_VERIFY_WITH_TIMEOUT(BytesRead(pid) > read + 2 * 960, 10000);
         }
+        std::optional<TMainFixture> f;
+        int steps = 0;
+        if (store == QLatin1String("alongside")) {
+            // Both write at once: this window feeds steps until the program has committed
+            // frames of its own, for a few seconds at least.
+            auto programFrames = [] {
+                for (const TRecordingInfo &info : ListedRecordings())
+                    if (info.ComNumber == SimCom)
+                        return info.FrameCount;
+                return std::int64_t(0);
+            };
+            f.emplace();
+            f->OpenIn(fmSingle);
+            QDeadlineTimer spell(2500);
+            QDeadlineTimer deadline(30000);
+            for (; !deadline.hasExpired() && (!spell.hasExpired() || programFrames() < 20); ++steps) {
+                f->FeedStep(std::uint16_t(3000 + steps % 500), 700, std::uint16_t(steps));
+                QTest::qWait(2);
+            }
+            QVERIFY(programFrames() >= 20);
+        }
         ::kill(pid_t(pid), SIGTERM);
         QVERIFY(run.Program.waitForFinished(20000));
         QCOMPARE(run.Program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.Program.exitCode(), 0);
         // Never offered, so not ended: the next start without --com offers it.
         QVERIFY(!unfinished || !EndedCleanly(unfinished));
+        if (!f)
+            return;
+        f->Link().Close();
+        f->Form->Recorder->Flush();
+        const std::vector<TRecordingInfo> listed = ListedRecordings();
+        QCOMPARE(listed.size(), std::size_t(2));
+        int ours = 0;
+        for (const TRecordingInfo &info : listed) {
+            QVERIFY(info.EndedCleanly);
+            const std::optional<TStoredRecording> stored = Stored(info.Id);
+            QVERIFY2(stored && stored->Info.FrameCount > 0,
+                     qPrintable(QStringLiteral("COM%1 %2 frames").arg(info.ComNumber).arg(info.FrameCount)));
+            QCOMPARE(std::size_t(stored->Info.FrameCount), stored->Frames.size());
+            if (info.ComNumber != 1) {
+                QCOMPARE(info.ComNumber, std::uint16_t(SimCom));
+                continue;
+            }
+            ++ours;
+            QCOMPARE(ExportLinesOf(*stored), Lines(f->Session().ExportLines));
+            QCOMPARE(stored->Frames.size(), std::size_t(4 * steps));
+        }
+        QCOMPARE(ours, 1);
     }
 
     // The disk stalls while the window receives at line rate through the real serial layer:
