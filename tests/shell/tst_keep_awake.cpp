@@ -17,21 +17,13 @@ namespace {
 
 QString PortHint(TMainFixture &F) { return F.Form->StatusBarPanels->Panels[0]->toolTip(); }
 
-bool HintSaysAwake(TMainFixture &F) { return PortHint(F).contains(LoadStr(TTextId::PortKeepingAwake)); }
-
 // "awake", "failed" (could not be kept awake) or "none".
 QString HintState(TMainFixture &F)
 {
-    if (HintSaysAwake(F))
+    const QString hint = PortHint(F);
+    if (hint.contains(LoadStr(TTextId::PortKeepingAwake)))
         return QStringLiteral("awake");
-    return PortHint(F).contains(LoadStr(TTextId::PortNotKeptAwake)) ? QStringLiteral("failed") : QStringLiteral("none");
-}
-
-void SetKeepAwake(TMainFixture &F, bool On)
-{
-    TUnattendedOptions options = F.Form->Unattended();
-    options.KeepAwake = On;
-    F.Form->SetUnattended(options);
+    return hint.contains(LoadStr(TTextId::PortNotKeptAwake)) ? QStringLiteral("failed") : QStringLiteral("none");
 }
 
 // Channel Charging draws 1500 mA, the others nothing.
@@ -191,7 +183,9 @@ private slots:
             } else if (what == QLatin1String("close")) {
                 f.Link().Close();
             } else if (what == QLatin1String("option")) {
-                SetKeepAwake(f, value == QLatin1String("on"));
+                TUnattendedOptions options = f.Form->Unattended();
+                options.KeepAwake = value == QLatin1String("on");
+                f.Form->SetUnattended(options);
             } else if (what == QLatin1String("end")) {
                 f.Form.reset();
             } else if (what == QLatin1String("wait")) {
