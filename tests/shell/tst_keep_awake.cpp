@@ -166,6 +166,8 @@ private slots:
                 service.Holding = false;
                 service.AnswerHeld();
             } else if (what == QLatin1String("restart-login")) {
+                // Logged before it is held: restarted earlier, the call would be answered.
+                QTRY_VERIFY(FLogin.HeldCount() > 0);
                 FLoginHost.Leave();
                 FLogin.Holding = false;
                 QVERIFY(FLoginHost.Join());
