@@ -14,7 +14,6 @@
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempConfig.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
@@ -29,14 +28,6 @@ public:
         Shown << QStringLiteral("%1|%2|%3").arg(Notice.ChannelIndex).arg(Notice.Summary, Notice.Body);
     }
 };
-
-// Channel 1 at Current, the others idle.
-void FeedChannel1(TMainFixture &F, std::uint16_t Voltage, std::uint16_t Current, std::uint16_t Minutes,
-                  std::uint16_t Capacity)
-{
-    for (int channel = 0; channel < ChannelCount; ++channel)
-        F.Feed(channel == 1 ? MakeFrame(channel, Voltage, Current, Minutes, Capacity) : MakeFrame(channel, 1300, 0));
-}
 
 } // namespace
 
@@ -65,38 +56,32 @@ private slots:
     void DecidesWhenAChargeIsDone_data()
     {
         QTest::addColumn<QString>("Frames");
-        QTest::addColumn<QString>("Description");
         QTest::addColumn<bool>("Enabled");
+        QTest::addColumn<QString>("Description");
         QTest::addColumn<QStringList>("Expected");
         const QString done = QStringLiteral("1|通道 2 充电完成|");
-        QTest::newRow("59 s is too short") << "0W 30W 59I"
-                                           << "" << true << QStringList();
-        QTest::newRow("61 s") << "0W 30W 61I 62I 90I"
-                              << "" << true << QStringList{done + "2703 mAh, 2:15"};
-        QTest::newRow("implausible frame") << "0W 61X 62W 70I"
-                                           << "" << true << QStringList{done + "2703 mAh, 2:16"};
-        QTest::newRow("missing group frame") << "0W 30M 61M 62W 125W 130M 131I"
-                                             << "" << true << QStringList{done + "2703 mAh, 2:17"};
-        QTest::newRow("capacity of the last charging frame") << "0W 61W 62i"
-                                                             << "" << true << QStringList{done + "2061 mAh, 2:16"};
-        QTest::newRow("second charge") << "0W 61I 62I 100W 130I 200W 300I"
-                                       << "" << true << QStringList{done + "2703 mAh, 2:15", done + "2703 mAh, 2:18"};
-        QTest::newRow("short charge after a long one resets") << "0W 61I 100W 150I"
-                                                              << "" << true << QStringList{done + "2703 mAh, 2:15"};
-        QTest::newRow("description") << "0W 61I"
-                                     << "左边" << true
+        QTest::newRow("59 s is too short") << "0W 30W 59I" << true << "" << QStringList();
+        QTest::newRow("61 s") << "0W 30W 61I 62I 90I" << true << "" << QStringList{done + "2703 mAh, 2:15"};
+        QTest::newRow("implausible frame") << "0W 61X 62W 70I" << true << "" << QStringList{done + "2703 mAh, 2:16"};
+        QTest::newRow("missing group frame")
+            << "0W 30M 61M 62W 125W 130M 131I" << true << "" << QStringList{done + "2703 mAh, 2:17"};
+        QTest::newRow("capacity of the last charging frame")
+            << "0W 61W 62i" << true << "" << QStringList{done + "2061 mAh, 2:16"};
+        QTest::newRow("second charge") << "0W 61I 62I 100W 130I 200W 300I" << true << ""
+                                       << QStringList{done + "2703 mAh, 2:15", done + "2703 mAh, 2:18"};
+        QTest::newRow("short charge after a long one resets")
+            << "0W 61I 100W 150I" << true << "" << QStringList{done + "2703 mAh, 2:15"};
+        QTest::newRow("description") << "0W 61I" << true << "左边"
                                      << QStringList{QStringLiteral("1|通道 2 - 左边 充电完成|2703 mAh, 2:15")};
-        QTest::newRow("option off") << "0W 61I"
-                                    << "" << false << QStringList();
-        QTest::newRow("never charged") << "0I 100I 200X"
-                                       << "" << true << QStringList();
+        QTest::newRow("option off") << "0W 61I" << false << "" << QStringList();
+        QTest::newRow("never charged") << "0I 100I 200X" << true << "" << QStringList();
     }
 
     void DecidesWhenAChargeIsDone()
     {
         QFETCH(QString, Frames);
-        QFETCH(QString, Description);
         QFETCH(bool, Enabled);
+        QFETCH(QString, Description);
         QFETCH(QStringList, Expected);
         TRecordingSink sink;
         TChargeNotices notices(
@@ -128,23 +113,20 @@ private slots:
     void WindowNotifiesOnTheSessionBus_data()
     {
         QTest::addColumn<QString>("Service");
-        QTest::addColumn<QString>("Description");
         QTest::addColumn<int>("Route");
+        QTest::addColumn<QString>("Description");
         QTest::addColumn<QStringList>("Calls");
         const QString call = QStringLiteral("Korvane|通道 2 充电完成|2703 mAh, 2:15");
-        QTest::newRow("service answers") << "answers"
-                                         << "" << int(nrBus) << QStringList{call};
-        QTest::newRow("no service") << "absent"
-                                    << "左边" << int(nrWindow) << QStringList();
-        QTest::newRow("service hangs") << "hangs"
-                                       << "" << int(nrWindow) << QStringList{call};
+        QTest::newRow("service answers") << "answers" << int(nrBus) << "" << QStringList{call};
+        QTest::newRow("no service") << "absent" << int(nrWindow) << "左边" << QStringList();
+        QTest::newRow("service hangs") << "hangs" << int(nrWindow) << "" << QStringList{call};
     }
 
     void WindowNotifiesOnTheSessionBus()
     {
         QFETCH(QString, Service);
-        QFETCH(QString, Description);
         QFETCH(int, Route);
+        QFETCH(QString, Description);
         QFETCH(QStringList, Calls);
         FNotifications.Holding = Service == QLatin1String("hangs");
         if (Service == QLatin1String("absent"))
@@ -152,20 +134,25 @@ private slots:
         TMainFixture f;
         std::int64_t now = 0;
         f.Form->ChargeNotices->Clock = [&] { return now; };
+        // Channel 1 at Current at time At, the others idle.
+        const auto feed = [&](std::int64_t At, std::uint16_t Voltage, std::uint16_t Current, std::uint16_t Minutes,
+                              std::uint16_t Capacity) {
+            now = At;
+            for (int channel = 0; channel < ChannelCount; ++channel)
+                f.Feed(channel == 1 ? MakeFrame(channel, Voltage, Current, Minutes, Capacity)
+                                    : MakeFrame(channel, 1300, 0));
+        };
         f.OpenIn(fmSingle);
         f.Session().Rows[1].Description = Description;
-        FeedChannel1(f, 1400, 900, 134, 2650);
-        now = 30'000;
-        FeedChannel1(f, 3000, 0, 0, 2680); // implausible voltage, no current
-        now = 61'000;
-        FeedChannel1(f, 1450, 900, 135, 2700);
+        feed(0, 1400, 900, 134, 2650);
+        feed(30'000, 3000, 0, 0, 2680); // implausible voltage, no current
+        feed(61'000, 1450, 900, 135, 2700);
         QTest::qWait(100);
         QCOMPARE(f.Form->Notifier->LastRoute(), nrNone);
         QVERIFY(f.Form->Notices->Texts().isEmpty());
 
-        now = 62'000;
-        FeedChannel1(f, 1420, 0, 0, 2703);
-        FeedChannel1(f, 1420, 0, 0, 2703);
+        feed(62'000, 1420, 0, 0, 2703);
+        feed(62'000, 1420, 0, 0, 2703);
         const QString channel = Description.isEmpty() ? QStringLiteral("通道 2") : QStringLiteral("通道 2 - 左边");
         QCOMPARE(f.Form->Notices->Texts(), QStringList{channel + QStringLiteral(" 充电完成：2703 mAh, 2:15")});
         QTRY_COMPARE_WITH_TIMEOUT(int(f.Form->Notifier->LastRoute()), Route, 5000);
@@ -174,10 +161,8 @@ private slots:
         QCOMPARE(FNotifications.Log.Peek(), Calls);
 
         QSignalSpy shown(f.Form->Notifier, &TDesktopNotifier::NoticeShown);
-        now = 100'000;
-        FeedChannel1(f, 1400, 900, 10, 100);
-        now = 170'000;
-        FeedChannel1(f, 1420, 0, 0, 2800);
+        feed(100'000, 1400, 900, 10, 100);
+        feed(170'000, 1420, 0, 0, 2800);
         // Given up, the service is not waited for again while its Notify is open.
         if (Service == QLatin1String("hangs"))
             QCOMPARE(shown.count(), 1);
@@ -199,42 +184,30 @@ private slots:
         QElapsedTimer real;
         real.start();
         form.ChargeNotices->Clock = [&] { return real.elapsed() * 600; };
-        // When each report of channel 1 reached the window, to time the notice.
-        std::vector<std::pair<qint64, std::uint16_t>> reports;
-        const TNotifyReceiveDataEvent received = form.Charger->OnReceiveData;
-        form.Charger->OnReceiveData = [&, received](TKRVChannel *Sender, std::int32_t Flag) {
-            received(Sender, Flag);
-            if (Sender && Sender->Index() == 0)
-                reports.emplace_back(QDateTime::currentMSecsSinceEpoch(), Sender->GetValue(vtCurrent));
-        };
         form.ReopenPort(Com);
         QTRY_COMPARE_WITH_TIMEOUT(FNotifications.Log.Peek().size(), 1, 90000);
 
-        // The last charging line of channel 1 holds the working time, the line after it the
-        // final capacity.
-        int lastCharging = -1;
-        for (std::size_t i = 1; i < form.Reception->ExportLines.Count(); ++i) {
-            const QStringList line = form.Reception->ExportLines.LineText(i).split(QLatin1Char(','));
-            if (line[1] == QLatin1String("1") && line[3].toUInt() > 0)
-                lastCharging = static_cast<int>(i);
-        }
-        QVERIFY(lastCharging > 0);
-        const uint minutes =
-            form.Reception->ExportLines.LineText(std::size_t(lastCharging)).section(QLatin1Char(','), 5, 5).toUInt();
+        // The last charging line of channel 1 holds the working time, its next line the final
+        // capacity.
+        uint minutes = 0;
         QString capacity;
-        for (std::size_t i = std::size_t(lastCharging) + 1;
-             i < form.Reception->ExportLines.Count() && capacity.isEmpty(); ++i)
-            if (form.Reception->ExportLines.LineText(i).section(QLatin1Char(','), 1, 1) == QLatin1String("1"))
-                capacity = form.Reception->ExportLines.LineText(i).section(QLatin1Char(','), 6, 6);
+        const auto &lines = form.Reception->ExportLines;
+        for (std::size_t i = 1; i < lines.Count(); ++i) {
+            const QStringList line = lines.LineText(i).split(QLatin1Char(','));
+            if (line[1] != QLatin1String("1"))
+                continue;
+            if (line[3].toUInt() > 0) {
+                minutes = line[5].toUInt();
+                capacity.clear();
+            } else if (capacity.isEmpty()) {
+                capacity = line[6];
+            }
+        }
         QVERIFY(minutes > 60);
         QCOMPARE(FNotifications.Log.Peek()[0], QStringLiteral("Korvane|通道 1 充电完成|%1 mAh, %2:%3")
                                                    .arg(capacity)
                                                    .arg(minutes / 60)
                                                    .arg(minutes % 60, 2, 10, QLatin1Char('0')));
-        const auto ending = std::find_if(reports.rbegin(), reports.rend(), [](const auto &r) { return r.second > 0; });
-        QVERIFY(ending != reports.rbegin() && ending != reports.rend());
-        qInfo("notice %lld ms after the frame that ended the charge",
-              static_cast<long long>(FNotifications.Log.Times()[0] - std::prev(ending)->first));
 
         // Idle from then on: no second notice.
         QTest::qWait(1000);

@@ -17,21 +17,13 @@ namespace {
 
 QString PortHint(TMainFixture &F) { return F.Form->StatusBarPanels->Panels[0]->toolTip(); }
 
-bool HintSaysAwake(TMainFixture &F) { return PortHint(F).contains(LoadStr(TTextId::PortKeepingAwake)); }
-
 // "awake", "failed" (could not be kept awake) or "none".
 QString HintState(TMainFixture &F)
 {
-    if (HintSaysAwake(F))
+    const QString hint = PortHint(F);
+    if (hint.contains(LoadStr(TTextId::PortKeepingAwake)))
         return QStringLiteral("awake");
-    return PortHint(F).contains(LoadStr(TTextId::PortNotKeptAwake)) ? QStringLiteral("failed") : QStringLiteral("none");
-}
-
-void SetKeepAwake(TMainFixture &F, bool On)
-{
-    TUnattendedOptions options = F.Form->Unattended();
-    options.KeepAwake = On;
-    F.Form->SetUnattended(options);
+    return hint.contains(LoadStr(TTextId::PortNotKeptAwake)) ? QStringLiteral("failed") : QStringLiteral("none");
 }
 
 // Channel Charging draws 1500 mA, the others nothing.
@@ -79,181 +71,103 @@ private slots:
         QTRY_COMPARE(FLogin.Outstanding(), 0);
     }
 
-    // Without logind the screen saver's lock is taken once while any channel charges, and the
-    // same cookie is given back however the charging ends, also to a screen saver that no
-    // longer answers.
-    void ScreenSaverLockFollowsCharging_data()
+    // Each row a script run on the real window. Services: those on the bus, "login" and "saver",
+    // ":hangs" where they take calls and answer none. Script: "charge[:<channel>]" feeds that
+    // channel charging (0 by default), "idle" or "current:<mA>" every channel at no current or
+    // that one; "hint:<awake|failed|none>" awaits the port hint, "receiving" checks it still names
+    // the port's state; "login:<n>"/"saver:<n>" await the Inhibit calls each service had so far
+    // and check their arguments; "open:<n>" awaits logind's locks still open; "hold-saver" makes
+    // the screen saver hang, and "answer-<login|saver>" sends the late answers and answers from
+    // then on; "restart-login" takes logind off the bus and back, answering; "released:<n>"
+    // awaits logind's lock n closed; "uninhibit" awaits the screen saver's last cookie given back
+    // once; "close" closes the port, "option:<on|off>" sets the option, "end" ends the program,
+    // "wait" lets 100 ms pass.
+    void LockFollowsChargingAndServices_data()
     {
-        QTest::addColumn<QString>("End");
-        QTest::addColumn<bool>("Hanging");
-        QTest::newRow("all channels idle") << QStringLiteral("idle") << false;
-        QTest::newRow("port closed") << QStringLiteral("close") << false;
-        QTest::newRow("option off") << QStringLiteral("option") << false;
-        QTest::newRow("program ends") << QStringLiteral("end") << false;
-        QTest::newRow("all channels idle, UnInhibit hangs") << QStringLiteral("idle") << true;
-        QTest::newRow("program ends, UnInhibit hangs") << QStringLiteral("end") << true;
-    }
-
-    void ScreenSaverLockFollowsCharging()
-    {
-        QFETCH(QString, End);
-        QFETCH(bool, Hanging);
-        TMainFixture f;
-        f.OpenIn(fmSingle);
-        f.FeedStep(4100, 0);
-        QCOMPARE(FScreenSaver.Log.Take(), QStringList());
-        QVERIFY(!HintSaysAwake(f));
-
-        // One lock however many channels charge and however many frames come.
-        FeedCharging(f, 2);
-        f.FeedStep(4100, 900);
-        FeedCharging(f, 0);
-        QTRY_VERIFY(HintSaysAwake(f));
-        FeedCharging(f, 0);
-        const QStringList taken = FScreenSaver.Log.Take();
-        QCOMPARE(taken.size(), 1);
-        QVERIFY2(taken[0].startsWith(QStringLiteral("Inhibit Korvane ") + LoadStr(TTextId::KeepAwakeReason)),
-                 qPrintable(taken[0]));
-        const QString cookie = taken[0].section(QLatin1Char(' '), -1);
-        QVERIFY(PortHint(f).contains(LoadStr(TTextId::PortStateReceiving)));
-
-        FScreenSaver.Holding = Hanging;
-        if (End == QLatin1String("idle"))
-            f.FeedStep(4100, 10);
-        else if (End == QLatin1String("close"))
-            f.Link().Close();
-        else if (End == QLatin1String("option"))
-            SetKeepAwake(f, false);
-        else
-            f.Form.reset();
-        QTRY_COMPARE(FScreenSaver.Log.Peek(), QStringList{QStringLiteral("UnInhibit ") + cookie});
-        FScreenSaver.Log.Take();
-        if (!f.Form)
-            return;
-        QVERIFY(!HintSaysAwake(f));
-        FScreenSaver.Holding = false;
-        FScreenSaver.AnswerHeld();
-
-        // Charging again takes a new lock where the option and the port allow it.
-        FeedCharging(f, 1);
-        if (End == QLatin1String("idle")) {
-            QTRY_VERIFY(HintSaysAwake(f));
-            const QStringList again = FScreenSaver.Log.Take();
-            QCOMPARE(again.size(), 1);
-            QVERIFY(again[0].startsWith(QStringLiteral("Inhibit ")));
-            QVERIFY(!again[0].endsWith(QLatin1Char(' ') + cookie));
-        } else {
-            QTest::qWait(100);
-            QCOMPARE(FScreenSaver.Log.Take(), QStringList());
-            QVERIFY(!HintSaysAwake(f));
-        }
-        if (End == QLatin1String("option")) {
-            // Switched on again while a channel charges: the lock is taken at once.
-            SetKeepAwake(f, true);
-            QTRY_VERIFY(HintSaysAwake(f));
-            QCOMPARE(FScreenSaver.Log.Take().size(), 1);
-        }
-    }
-
-    // Where logind answers its lock is taken instead, and giving it back closes the
-    // descriptor that holds it.
-    void LoginLockIsADescriptorClosedOnRelease()
-    {
-        QVERIFY(FLoginHost.Join());
-        {
-            TMainFixture f;
-            f.OpenIn(fmSingle);
-            FeedCharging(f, 3);
-            FeedCharging(f, 3);
-            QTRY_VERIFY(HintSaysAwake(f));
-            QCOMPARE(FLogin.Log.Take(),
-                     QStringList{
-                         QStringLiteral("Inhibit sleep:idle Korvane %1 block").arg(LoadStr(TTextId::KeepAwakeReason))});
-            QCOMPARE(FLogin.ReadEnds().size(), 1);
-            QVERIFY(!FLogin.Released(0));
-
-            f.FeedStep(4100, 0);
-            QTRY_VERIFY(FLogin.Released(0));
-            QVERIFY(!HintSaysAwake(f));
-
-            // Held again, then the program ends while charging.
-            FeedCharging(f, 0);
-            QTRY_COMPARE(FLogin.ReadEnds().size(), 2);
-            QTRY_VERIFY(HintSaysAwake(f));
-            QVERIFY(!FLogin.Released(1));
-        }
-        QTRY_VERIFY(FLogin.Released(1));
-        QCOMPARE(FScreenSaver.Log.Take(), QStringList());
-    }
-
-    // Services that are missing, hang, answer late or restart, as a script run on the real
-    // window: "charge" and "idle" feed channel 0 charging or not; "hint:<awake|failed|none>"
-    // awaits the port hint; "login:<n>"/"saver:<n>" await the Inhibit calls each service had
-    // so far; "answer-<login|saver>" sends the late answers; "restart-login" takes logind off
-    // the bus and back, answering; "released:<n>" awaits logind's lock n closed; "uninhibit"
-    // awaits the screen saver's last cookie given back.
-    void LockWhileServicesMisbehave_data()
-    {
-        QTest::addColumn<QString>("Login"); // "absent", "answers", "hangs"
-        QTest::addColumn<QString>("Saver");
+        QTest::addColumn<QString>("Services");
         QTest::addColumn<QString>("Script");
+        // One screen saver lock however many channels charge and however many frames come.
+        const QString locked =
+            "idle wait saver:0 hint:none charge:2 current:900 charge hint:awake charge saver:1 receiving ";
+        QTest::newRow("screen saver: all channels idle")
+            << "saver" << locked + "current:10 uninhibit hint:none charge:1 hint:awake saver:2";
+        QTest::newRow("screen saver: port closed")
+            << "saver" << locked + "close uninhibit hint:none charge:1 wait saver:1 hint:none";
+        // Switched on again while a channel charges: the lock is taken at once.
+        QTest::newRow("screen saver: option off")
+            << "saver"
+            << locked + "option:off uninhibit hint:none charge:1 wait saver:1 hint:none option:on hint:awake saver:2";
+        QTest::newRow("screen saver: program ends") << "saver" << locked + "end uninhibit saver:1";
+        QTest::newRow("screen saver: all channels idle, UnInhibit hangs")
+            << "saver" << locked + "hold-saver current:10 uninhibit hint:none answer-saver charge:1 hint:awake saver:2";
+        QTest::newRow("screen saver: program ends, UnInhibit hangs")
+            << "saver" << locked + "hold-saver end uninhibit saver:1";
+        QTest::newRow("logind's lock is a descriptor closed on release, the screen saver not asked")
+            << "login saver"
+            << "charge charge hint:awake login:1 open:1 idle released:0 hint:none charge login:2 hint:awake open:1 "
+               "end released:1 saver:0";
         QTest::newRow("neither there: could not be kept awake")
-            << "absent"
-            << "absent"
+            << ""
             << "charge hint:failed idle hint:none charge hint:failed";
         QTest::newRow("logind hangs: given up for the screen saver, asked once, its late lock given back")
-            << "hangs"
-            << "answers"
+            << "login:hangs saver"
             << "charge hint:awake login:1 saver:1 idle uninhibit hint:none charge hint:awake saver:2 login:1 "
                "answer-login released:0";
         QTest::newRow("screen saver hangs: could not be kept awake until its late lock comes")
-            << "absent"
-            << "hangs"
+            << "saver:hangs"
             << "charge hint:failed answer-saver hint:awake idle uninhibit";
         QTest::newRow("a lock answered after charging ended is given back")
-            << "absent"
-            << "hangs"
+            << "saver:hangs"
             << "charge saver:1 idle hint:none answer-saver uninhibit hint:none";
         QTest::newRow("logind restarted while asked is asked again")
-            << "hangs"
-            << "absent"
+            << "login:hangs"
             << "charge login:1 restart-login hint:awake login:2 idle released:1";
     }
 
-    void LockWhileServicesMisbehave()
+    void LockFollowsChargingAndServices()
     {
-        QFETCH(QString, Login);
-        QFETCH(QString, Saver);
+        QFETCH(QString, Services);
         QFETCH(QString, Script);
-        FLogin.Holding = Login == QLatin1String("hangs");
-        FScreenSaver.Holding = Saver == QLatin1String("hangs");
-        if (Login != QLatin1String("absent"))
+        FLogin.Holding = Services.contains(QLatin1String("login:hangs"));
+        FScreenSaver.Holding = Services.contains(QLatin1String("saver:hangs"));
+        if (Services.contains(QLatin1String("login")))
             QVERIFY(FLoginHost.Join());
-        if (Saver == QLatin1String("absent"))
+        if (!Services.contains(QLatin1String("saver")))
             FSaverHost.Leave();
+        const QString reason = LoadStr(TTextId::KeepAwakeReason);
         TMainFixture f;
         f.OpenIn(fmSingle);
-        QString cookie;
-        for (const QString &step : Script.split(QLatin1Char(' '))) {
+        for (const QString &step : Script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QString what = step.section(QLatin1Char(':'), 0, 0);
             const QString value = step.section(QLatin1Char(':'), 1);
             if (what == QLatin1String("charge")) {
-                FeedCharging(f, 0);
-            } else if (what == QLatin1String("idle")) {
-                f.FeedStep(4100, 0);
+                FeedCharging(f, value.toInt());
+            } else if (what == QLatin1String("idle") || what == QLatin1String("current")) {
+                f.FeedStep(4100, static_cast<std::uint16_t>(value.toInt()));
             } else if (what == QLatin1String("hint")) {
                 QTRY_COMPARE_WITH_TIMEOUT(HintState(f), value, 8000);
+            } else if (what == QLatin1String("receiving")) {
+                QVERIFY(PortHint(f).contains(LoadStr(TTextId::PortStateReceiving)));
             } else if (what == QLatin1String("login")) {
                 QTRY_COMPARE(CountStarting(FLogin.Log.Peek(), QStringLiteral("Inhibit ")), value.toInt());
+                const QString call = QStringLiteral("Inhibit sleep:idle Korvane %1 block").arg(reason);
+                QCOMPARE(CountStarting(FLogin.Log.Peek(), call), value.toInt());
             } else if (what == QLatin1String("saver")) {
                 QTRY_COMPARE(CountStarting(FScreenSaver.Log.Peek(), QStringLiteral("Inhibit ")), value.toInt());
-            } else if (what == QLatin1String("answer-login")) {
-                QTRY_VERIFY(FLogin.HeldCount() > 0);
-                FLogin.AnswerHeld();
-            } else if (what == QLatin1String("answer-saver")) {
-                QTRY_VERIFY(FScreenSaver.HeldCount() > 0);
-                FScreenSaver.AnswerHeld();
+                QCOMPARE(CountStarting(FScreenSaver.Log.Peek(), "Inhibit Korvane " + reason + ' '), value.toInt());
+            } else if (what == QLatin1String("open")) {
+                QTRY_COMPARE(FLogin.Outstanding(), value.toInt());
+            } else if (what == QLatin1String("hold-saver")) {
+                FScreenSaver.Holding = true;
+            } else if (what == QLatin1String("answer-login") || what == QLatin1String("answer-saver")) {
+                TFakeService &service =
+                    what.endsWith(QLatin1String("login")) ? static_cast<TFakeService &>(FLogin) : FScreenSaver;
+                QTRY_VERIFY(service.HeldCount() > 0);
+                service.Holding = false;
+                service.AnswerHeld();
             } else if (what == QLatin1String("restart-login")) {
+                // Logged before it is held: restarted earlier, the call would be answered.
+                QTRY_VERIFY(FLogin.HeldCount() > 0);
                 FLoginHost.Leave();
                 FLogin.Holding = false;
                 QVERIFY(FLoginHost.Join());
@@ -265,8 +179,19 @@ private slots:
                     return C.startsWith(QStringLiteral("Inhibit "));
                 });
                 QVERIFY(last != calls.rend());
-                cookie = last->section(QLatin1Char(' '), -1);
-                QTRY_VERIFY(FScreenSaver.Log.Peek().contains(QStringLiteral("UnInhibit ") + cookie));
+                const QString given = QStringLiteral("UnInhibit ") + last->section(QLatin1Char(' '), -1);
+                QTRY_VERIFY(FScreenSaver.Log.Peek().contains(given));
+                QCOMPARE(FScreenSaver.Log.Peek().count(given), 1);
+            } else if (what == QLatin1String("close")) {
+                f.Link().Close();
+            } else if (what == QLatin1String("option")) {
+                TUnattendedOptions options = f.Form->Unattended();
+                options.KeepAwake = value == QLatin1String("on");
+                f.Form->SetUnattended(options);
+            } else if (what == QLatin1String("end")) {
+                f.Form.reset();
+            } else if (what == QLatin1String("wait")) {
+                QTest::qWait(100);
             } else {
                 QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
             }

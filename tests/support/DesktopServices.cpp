@@ -1,7 +1,6 @@
 #include "DesktopServices.h"
 
 #include <QDBusMessage>
-#include <QDateTime>
 #include <QMutexLocker>
 
 #include <poll.h>
@@ -11,13 +10,11 @@ void TCallLog::Add(const QString &Call)
 {
     const QMutexLocker lock(&FMutex);
     FCalls << Call;
-    FTimes << QDateTime::currentMSecsSinceEpoch();
 }
 
 QStringList TCallLog::Take()
 {
     const QMutexLocker lock(&FMutex);
-    FTimes.clear();
     return std::exchange(FCalls, {});
 }
 
@@ -25,12 +22,6 @@ QStringList TCallLog::Peek() const
 {
     const QMutexLocker lock(&FMutex);
     return FCalls;
-}
-
-QList<qint64> TCallLog::Times() const
-{
-    const QMutexLocker lock(&FMutex);
-    return FTimes;
 }
 
 void TFakeService::HoldAnswer(const QVariant &Answer)

@@ -27,13 +27,10 @@ public:
     void Add(const QString &Call);
     QStringList Take();
     QStringList Peek() const;
-    // When each call came, in milliseconds since the epoch.
-    QList<qint64> Times() const;
 
 private:
     mutable QMutex FMutex;
     QStringList FCalls;
-    QList<qint64> FTimes;
 };
 
 class TFakeService : public QObject, protected QDBusContext
@@ -66,6 +63,8 @@ protected:
     void HoldAnswer(const QVariant &Answer = {});
     // Hears each answer as it is sent, now or late.
     virtual void Answering(const QVariant &) {}
+    // Guards the held calls and a service's own state.
+    mutable QMutex FMutex;
 
 private:
     struct THeld {
@@ -74,7 +73,6 @@ private:
         QDBusMessage Call;
         QVariant Answer;
     };
-    mutable QMutex FMutex;
     std::vector<THeld> FHeld;
 };
 
@@ -93,7 +91,6 @@ public slots:
 private:
     void Answering(const QVariant &Answer) override;
     std::atomic<uint> FCookie{40};
-    mutable QMutex FMutex;
     QSet<uint> FOut;
 };
 
@@ -116,7 +113,6 @@ public slots:
     QDBusUnixFileDescriptor Inhibit(const QString &What, const QString &Who, const QString &Why, const QString &Mode);
 
 private:
-    mutable QMutex FMutex;
     QList<int> FReadEnds;
 };
 
