@@ -75,7 +75,7 @@ void TReception::Clear()
         BeginRecording();
 }
 
-void TReception::BeginStored(const std::array<QString, 4> &Descriptions)
+void TReception::BeginStored(const std::array<QString, ChannelCount> &Descriptions)
 {
     StopAwaitingAdapter();
     FMode = rmStored;

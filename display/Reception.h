@@ -46,7 +46,7 @@ public:
     // Cleared by the user: what was received ends; a live port begins the next session now.
     void Clear();
     // A stored recording is read back into a fresh session; its rows get Descriptions.
-    void BeginStored(const std::array<QString, 4> &Descriptions);
+    void BeginStored(const std::array<QString, ChannelCount> &Descriptions);
 
 signals:
     // A fresh session: the rows, export lines and step clock are empty; the chart and the data
