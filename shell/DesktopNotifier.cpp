@@ -1,5 +1,6 @@
 #include "DesktopNotifier.h"
 
+#include "DesktopBus.h"
 #include "NoticeBar.h"
 #include "TrayIcon.h"
 #include "resources/Texts.h"
@@ -16,9 +17,6 @@
 
 namespace {
 constexpr int NoticeExpiry = -1; // the server's default
-// A notification service answers in a moment: one that has not by then is given up for this
-// notice, and for the next ones until it answers.
-constexpr int AnswerWithinMs = 2000;
 // How long the tray message shows; an icon shown for it goes with it.
 constexpr int MessageShowMs = 10000;
 } // namespace
@@ -58,7 +56,7 @@ void TDesktopNotifier::ShowNotice(const TChargeNotice &Notice)
             return ShowBesideTheBus(Notice);
         Shown(nrBus);
     });
-    QTimer::singleShot(AnswerWithinMs, open, [this, Notice, besides, open] {
+    QTimer::singleShot(DesktopAnswerWithinMs, open, [this, Notice, besides, open] {
         if (open->isFinished())
             return;
         FServiceGivenUp = true;

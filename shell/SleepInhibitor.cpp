@@ -1,5 +1,7 @@
 #include "SleepInhibitor.h"
 
+#include "DesktopBus.h"
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -68,9 +70,6 @@ const QString ScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver")
 // Desktops serve the screen saver's interface on either path.
 const std::array<QString, 2> ScreenSaverPaths = {QStringLiteral("/org/freedesktop/ScreenSaver"),
                                                  QStringLiteral("/ScreenSaver")};
-// A service that has not answered by then is given up: the next one is asked, and the hint
-// says when none is left.
-constexpr int AnswerWithinMs = 2000;
 // Its question stays open this long for a late answer, which is used or given back. Only
 // then, or when the service leaves the bus or comes onto it, is it asked again: a hanging
 // service gets one question every five minutes, not one at every change of a channel.
@@ -183,7 +182,7 @@ private:
         question.GivenUp = false;
         connect(open, &QDBusPendingCallWatcher::finished, this,
                 [this, Service, path](QDBusPendingCallWatcher *Call) { Answered(Service, path, *Call); });
-        QTimer::singleShot(AnswerWithinMs, open, [this, Service] {
+        QTimer::singleShot(DesktopAnswerWithinMs, open, [this, Service] {
             FQuestions[Service].GivenUp = true;
             AskNext();
         });

@@ -1,5 +1,7 @@
 #include "TrayIcon.h"
 
+#include "DesktopBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -11,7 +13,6 @@ namespace {
 
 const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
-constexpr int AnswerWithinMs = 2000;
 // Qt asks the watcher once a process, and has asked once a question was answered: from then on
 // its own answer comes without waiting.
 bool QtHasAsked = false;
@@ -67,7 +68,7 @@ void TTrayIcon::WhenKnown(std::function<void(bool Available)> Then)
         }
         Settle(!Call->isError() || !Unanswered(Call->error()), TAsking::None);
     });
-    QTimer::singleShot(AnswerWithinMs, this, [this, question] {
+    QTimer::singleShot(DesktopAnswerWithinMs, this, [this, question] {
         if (question != FQuestion || FAsking != TAsking::Open)
             return;
         // Until its question ends, the watcher is taken for hanging.
