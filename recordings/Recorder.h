@@ -10,6 +10,7 @@
 // one, and while another program holds the database the frames wait and are all written once
 // it lets go. Each of these is reported once through OnWriteFailure, queued to the owner's
 // thread; any other failure gives the recording up, and the next one tries again.
+#include "Charges.h"
 #include "RecordingTypes.h"
 
 #include <QEvent>
@@ -28,6 +29,8 @@ enum class TWriteFailureKind : std::uint8_t {
     wfCannotWrite, // anything else: the folder or file cannot be written; the recording is given up
     wfDamaged,     // the file was found damaged and moved aside (MovedAsideTo); the recording
                    // in progress goes on whole in a new file
+    wfNotConverted, // a file of an older build could not be converted: it stays as it was, and
+                    // recordings are kept in memory only
 };
 
 struct TWriteFailure {
@@ -39,7 +42,7 @@ struct TWriteFailure {
 // What the owner handed over since the writer last looked: frames, and the commands between
 // them, each placed by the number of frames that came before it.
 struct TRecorderBatch {
-    enum class TKind : std::uint8_t { Begin, End, FrameMode, Description, GiveBackRoom };
+    enum class TKind : std::uint8_t { Begin, End, FrameMode, Description, GiveBackRoom, Note };
     struct TCommand {
         TKind Kind = TKind::End;
         std::size_t At = 0;
@@ -48,6 +51,8 @@ struct TRecorderBatch {
         int Channel = 0;
         QString Text;
         std::uint8_t FrameMode = 0;
+        TChargeEnding Ending = ceClosed;
+        TNote Note;
     };
     std::vector<TRecordedFrame> Frames;
     std::vector<TCommand> Commands;
@@ -83,8 +88,11 @@ public:
     void Push(const TRecordedFrame &Frame);
     void SetFrameMode(std::uint8_t Mode);
     void SetDescription(int Channel, const QString &Text);
-    // Marks the recording ended cleanly; committed at once, without waiting for it here.
-    void End();
+    // Marks the recording ended cleanly, Why ending its running charges; committed at once,
+    // without waiting for it here.
+    void End(TChargeEnding Why = ceClosed);
+    // A note at a step of the recording in progress (its Recording is ignored), stored with it.
+    void AddNote(const TNote &Note);
     bool IsRecording() const { return FActive; }
     // The writer gave up the current recording.
     bool Failed() const { return FActive && FFailedGeneration.load(std::memory_order_acquire) == FGeneration; }
@@ -98,6 +106,10 @@ public:
     void GiveBackRoom();
 
     std::function<void(const TWriteFailure &Failure)> OnWriteFailure;
+    // A file of an older build is converted once by the writer's thread before anything is
+    // written to it: Done of Total recordings, queued to the owner's thread; Done == Total at
+    // the end (also when it failed, which OnWriteFailure says).
+    std::function<void(int Done, int Total)> OnConvertProgress;
 
 protected:
     bool event(QEvent *Event) override;

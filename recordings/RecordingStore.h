@@ -5,6 +5,7 @@
 // Writing frames is TRecorder's, on its own connection in its own thread. One thread at a time
 // uses a store. When the file is moved aside while the store is open (the recorder found it
 // damaged, or another copy did), the next query opens the new one.
+#include "Charges.h"
 #include "RecordingTypes.h"
 
 #include <QString>
@@ -81,6 +82,21 @@ public:
     // store's end.
     bool Hold(std::int64_t Id);
     void Release(std::int64_t Id);
+    // Every charge of every recording, by start. A running charge of a recording nobody writes
+    // now ended with the program (ceProgramEnded).
+    std::vector<TCharge> Charges();
+    std::vector<TCharge> RecordingCharges(std::int64_t Recording);
+    // The charge and its channel's frames from its start to its end.
+    std::optional<TChargeFrames> LoadCharge(std::int64_t ChargeId);
+    // Every charge whose label matches From (LabelKey) gets To: a rename, or a merge when To is
+    // in use. The recordings' descriptions stay as they were. The number changed, -1 on failure.
+    int Relabel(const QString &From, const QString &To);
+    // A recording's notes, by step.
+    std::vector<TNote> Notes(std::int64_t Recording);
+    // Adds a note to a stored recording (Note.Recording); its id, 0 on failure. Notes of the
+    // recording in progress go through TRecorder::AddNote.
+    std::int64_t AddNote(const TNote &Note);
+
     // The last failure's words.
     const QString &LastError() const { return FLastError; }
 

@@ -58,7 +58,19 @@ struct TRecordingInfo {
     std::int64_t SizeOnDisk = 0; // its share of the file, by frames
 };
 
+// A note the user put into a recording at a point of its chart.
+struct TNote {
+    std::int64_t Id = 0;        // its row in the store, 0 before it is stored
+    std::int64_t Recording = 0; // recording.id; 0 for the recording in progress
+    std::uint32_t Step = 0;     // the sample step it is put at
+    std::int64_t WallMs = 0;    // UTC wall clock of that step
+    QString Text;               // short, one line
+
+    friend bool operator==(const TNote &, const TNote &) = default;
+};
+
 struct TStoredRecording {
     TRecordingInfo Info;
     std::vector<TRecordedFrame> Frames; // in report order, so in step order
+    std::vector<TNote> Notes;           // in step order
 };
