@@ -19,12 +19,12 @@ void TReception::BeginRecording()
     emit RecordingBegins();
 }
 
-void TReception::EndRecording()
+void TReception::EndRecording(TChargeEnding Why)
 {
     if (!FRecording)
         return;
     FRecording = false;
-    emit RecordingEnds();
+    emit RecordingEnds(Why);
 }
 
 void TReception::ChargerOpen()
@@ -50,7 +50,7 @@ void TReception::ChargerClose(bool AwaitAdapter)
         return;
     }
     FMode = rmClosed;
-    EndRecording();
+    EndRecording(ceClosed);
 }
 
 void TReception::StopAwaitingAdapter()
@@ -58,7 +58,7 @@ void TReception::StopAwaitingAdapter()
     if (FMode != rmAwaitingAdapter)
         return;
     FMode = rmClosed;
-    EndRecording();
+    EndRecording(ceAdapterLost);
 }
 
 void TReception::Clear()
@@ -70,7 +70,7 @@ void TReception::Clear()
     StepClock.Clear();
     emit SessionCleared();
     // What was cleared stays in the store as a recording of its own; the next one starts now.
-    EndRecording();
+    EndRecording(ceCleared);
     if (Live())
         BeginRecording();
 }

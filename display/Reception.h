@@ -7,6 +7,7 @@
 #include "ExportLines.h"
 #include "StepClock.h"
 #include "charger/KRVCharger.h"
+#include "recordings/Charges.h"
 
 #include <QObject>
 
@@ -53,9 +54,9 @@ signals:
     // box rebuild. Cleared: the same after a clear, which keeps the rows and their descriptions.
     void SessionReset();
     void SessionCleared();
-    // The session's recording begins and ends.
+    // The session's recording begins, and ends: Why ends the charges still running.
     void RecordingBegins();
-    void RecordingEnds();
+    void RecordingEnds(TChargeEnding Why);
     // The port reopened after the adapter came back: lines break before Step.
     void Continued(std::uint32_t Step);
     // A report, after the rows, the export lines and the step clock took it. AfterGap: the
@@ -65,7 +66,7 @@ signals:
 private:
     void Reset();
     void BeginRecording();
-    void EndRecording();
+    void EndRecording(TChargeEnding Why);
     void UpdateChannelRow(TKRVChannel &Channel);
 
     TKRVCharger &FCharger;

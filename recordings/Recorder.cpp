@@ -15,7 +15,7 @@ TRecorder::TRecorder(const QString &DatabasePath, QObject *Owner, TRecorderTimin
 
 TRecorder::~TRecorder()
 {
-    End();
+    End(ceProgramEnded);
     {
         std::lock_guard lock(FMutex);
         FStop = true;
@@ -49,7 +49,7 @@ void TRecorder::Begin(const TRecordingStart &Start)
     ++FGeneration;
     FStartedMs = Start.StartedMs;
     FBeganAt = Now();
-    Command({TRecorderBatch::TKind::Begin, 0, FGeneration, Start, 0, {}, 0}, false);
+    Command({TRecorderBatch::TKind::Begin, 0, FGeneration, Start, 0, {}, 0, ceClosed, {}}, false);
 }
 
 void TRecorder::Push(const TRecordedFrame &Frame)
@@ -69,21 +69,22 @@ void TRecorder::Push(const TRecordedFrame &Frame)
 void TRecorder::SetFrameMode(std::uint8_t Mode)
 {
     if (FActive)
-        Command({TRecorderBatch::TKind::FrameMode, 0, FGeneration, {}, 0, {}, Mode}, false);
+        Command({TRecorderBatch::TKind::FrameMode, 0, FGeneration, {}, 0, {}, Mode, ceClosed, {}}, false);
 }
 
 void TRecorder::SetDescription(int Channel, const QString &Text)
 {
     if (FActive && Channel >= 0 && Channel < RecordedChannels)
-        Command({TRecorderBatch::TKind::Description, 0, FGeneration, {}, Channel, Text, 0}, false);
+        Command({TRecorderBatch::TKind::Description, 0, FGeneration, {}, Channel, Text, 0, ceClosed, {}}, false);
 }
 
-void TRecorder::End()
+void TRecorder::End(TChargeEnding Why)
 {
     if (!FActive)
         return;
     FActive = false;
-    Command({TRecorderBatch::TKind::End, 0, FGeneration, {}, 0, {}, 0}, true);
+    TRecorderBatch::TCommand command{TRecorderBatch::TKind::End, 0, FGeneration, {}, 0, {}, 0, Why, {}};
+    Command(std::move(command), true);
 }
 
 std::int64_t TRecorder::CurrentId() const
@@ -101,7 +102,10 @@ void TRecorder::Flush()
     FDone.wait(lock, [&] { return FFlushDone >= ticket || FPaused; });
 }
 
-void TRecorder::GiveBackRoom() { Command({TRecorderBatch::TKind::GiveBackRoom, 0, 0, {}, 0, {}, 0}, false); }
+void TRecorder::GiveBackRoom()
+{
+    Command({TRecorderBatch::TKind::GiveBackRoom, 0, 0, {}, 0, {}, 0, ceClosed, {}}, false);
+}
 
 void TRecorder::Report(std::uint32_t Generation, const TWriteFailure &Failure, bool GivenUp)
 {

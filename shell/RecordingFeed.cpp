@@ -11,7 +11,7 @@ TRecordingFeed::TRecordingFeed(TReception &Reception, TKRVCharger &Charger, TRec
     : QObject(Parent), FReception(Reception), FCharger(Charger), FRecorder(Recorder)
 {
     connect(&Reception, &TReception::RecordingBegins, this, [this] { Begin(); });
-    connect(&Reception, &TReception::RecordingEnds, this, [this] { End(); });
+    connect(&Reception, &TReception::RecordingEnds, this, [this](TChargeEnding Why) { End(Why); });
     connect(&Reception, &TReception::FrameReceived, this,
             [this](TKRVChannel *Channel, std::int32_t Flag, bool AfterGap, bool Replayed) {
                 if (!Replayed)
@@ -36,10 +36,10 @@ void TRecordingFeed::Begin()
     FRecorder.Begin(start);
 }
 
-void TRecordingFeed::End()
+void TRecordingFeed::End(TChargeEnding Why)
 {
     if (FRecorder.IsRecording())
-        FRecorder.End();
+        FRecorder.End(Why);
 }
 
 void TRecordingFeed::Push(const TKRVChannel &Channel, std::int32_t Flag, bool AfterGap)

@@ -1,6 +1,7 @@
 #pragma once
 // The session's recording on its way to the store: begun, fed and ended as the session says,
 // with the frame mode and the channel descriptions whenever they change.
+#include "recordings/Charges.h"
 #include "recordings/RecordingTypes.h"
 
 #include <QObject>
@@ -24,7 +25,7 @@ public:
 
 private:
     void Begin();
-    void End();
+    void End(TChargeEnding Why);
     void Push(const TKRVChannel &Channel, std::int32_t Flag, bool AfterGap);
 
     TReception &FReception;

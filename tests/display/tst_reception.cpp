@@ -23,24 +23,24 @@ void TestReception::FollowsTheLink_data()
     QTest::addColumn<int>("Lines");   // export lines, the header included
 
     QTest::newRow("open, frames, close") << "open f1300 f1310 close"
-                                         << "reset begin frame frame end" << int(rmClosed) << 1310 << 3;
+                                         << "reset begin frame frame end:closed" << int(rmClosed) << 1310 << 3;
     QTest::newRow("unplugged and back: one session, the first frame after the gap marked")
         << "open f1300 unplug open f1320"
         << "reset begin frame continued frame+gap" << int(rmLive) << 1320 << 3;
     QTest::newRow("waiting for the adapter given up ends the recording")
         << "open f1300 unplug giveup"
-        << "reset begin frame end" << int(rmClosed) << 1300 << 2;
+        << "reset begin frame end:adapter-lost" << int(rmClosed) << 1300 << 2;
     QTest::newRow("a port opened after giving up begins afresh")
         << "open f1300 unplug giveup open"
-        << "reset begin frame end reset begin" << int(rmLive) << 0 << 0;
+        << "reset begin frame end:adapter-lost reset begin" << int(rmLive) << 0 << 0;
     QTest::newRow("cleared while live: the next recording begins at once")
         << "open f1300 clear f1310"
-        << "reset begin frame cleared end begin frame" << int(rmLive) << 1310 << 2;
+        << "reset begin frame cleared end:cleared begin frame" << int(rmLive) << 1310 << 2;
     QTest::newRow("cleared while closed: nothing to record") << "clear"
                                                              << "cleared" << int(rmClosed) << 0 << 0;
     QTest::newRow("a stored recording replaces the live one")
         << "open f1300 stored"
-        << "reset begin frame end reset replayed" << int(rmStored) << 1250 << 2;
+        << "reset begin frame end:closed reset replayed" << int(rmStored) << 1250 << 2;
     QTest::newRow("a port opened over a stored recording")
         << "stored open f1300"
         << "reset replayed reset begin frame" << int(rmLive) << 1300 << 2;
@@ -69,7 +69,12 @@ void TestReception::FollowsTheLink()
     connect(&reception, &TReception::SessionReset, this, [&] { said << "reset"; });
     connect(&reception, &TReception::SessionCleared, this, [&] { said << "cleared"; });
     connect(&reception, &TReception::RecordingBegins, this, [&] { said << "begin"; });
-    connect(&reception, &TReception::RecordingEnds, this, [&] { said << "end"; });
+    connect(&reception, &TReception::RecordingEnds, this, [&](TChargeEnding Why) {
+        said << (Why == ceClosed        ? "end:closed"
+                 : Why == ceAdapterLost ? "end:adapter-lost"
+                 : Why == ceCleared     ? "end:cleared"
+                                        : "end:?");
+    });
     connect(&reception, &TReception::Continued, this, [&] { said << "continued"; });
     connect(&reception, &TReception::FrameReceived, this,
             [&](TKRVChannel *, std::int32_t, bool AfterGap, bool Replayed) {
