@@ -275,6 +275,8 @@ constexpr TTextEntry Texts[] = {
     // The desktop's services failing: keeping awake and the end-of-charge notice
     {PortNotKeptAwake, u"无法阻止计算机休眠"},
     {ChargeDoneNotice, u"%s：%s"},
+    {RecordingsConverting, u"正在整理以前的记录……"},
+    {RecordingsNotConverted, u"以前的记录文件无法整理，文件保持原样。"},
 };
 
 constexpr bool EveryIdInPlace()

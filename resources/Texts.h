@@ -266,6 +266,10 @@ enum class TTextId : int {
     PortNotKeptAwake,
     ChargeDoneNotice,
 
+    // Charges found in the files of an older build
+    RecordingsConverting,
+    RecordingsNotConverted,
+
     // Not a text: the number of ids.
     Count
 };

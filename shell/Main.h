@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -19,6 +20,7 @@
 
 class QDockWidget;
 class QLabel;
+class QProgressDialog;
 class QMenu;
 class QScrollBar;
 class QSplitter;
@@ -285,6 +287,8 @@ private:
     void AnswerOffer(std::int64_t Id, bool Restore);
     void TellUnfinished();
     void RecordingWriteFailed(const TWriteFailure &Failure);
+    void ConvertProgress(int Done, int Total);
+    QPointer<QProgressDialog> FConvertProgress;
     std::unique_ptr<TRecordingFeed> RecordingFeed;
     bool FShownOnce = false;
     void FirstFrameShown();

@@ -23,6 +23,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QProgressDialog>
 #include <QStandardPaths>
 
 namespace {
@@ -42,7 +43,8 @@ QString WriteFailureText(const TWriteFailure &Failure)
         return LoadStr(TTextId::RecordingPaused) + QLatin1Char('\n') + LoadStr(TTextId::RecordingResumesLater);
     if (Failure.Kind == TWriteFailureKind::wfDamaged)
         return FormatText(LoadStr(TTextId::RecordingDamaged), {Failure.MovedAsideTo});
-    QString text = LoadStr(TTextId::RecordingWriteFailed);
+    QString text = LoadStr(Failure.Kind == TWriteFailureKind::wfNotConverted ? TTextId::RecordingsNotConverted
+                                                                             : TTextId::RecordingWriteFailed);
     switch (Failure.Kind) {
     case TWriteFailureKind::wfDiskFull:
         text += QLatin1Char('\n') + LoadStr(TTextId::RecordingDiskFull);
@@ -110,12 +112,31 @@ void TfrmMain::OpenRecordings()
         return;
     Recorder = std::make_unique<TRecorder>(RecordingsPath(), this);
     Recorder->OnWriteFailure = [this](const TWriteFailure &Failure) { RecordingWriteFailed(Failure); };
+    Recorder->OnConvertProgress = [this](int Done, int Total) { ConvertProgress(Done, Total); };
     RecordingFeed = std::make_unique<TRecordingFeed>(*Reception, *Charger, *Recorder);
 }
 
 void TfrmMain::RecordingWriteFailed(const TWriteFailure &Failure)
 {
     ShowWarning(this, WriteFailureText(Failure), LoadStr(TTextId::AppTitle));
+}
+
+void TfrmMain::ConvertProgress(int Done, int Total)
+{
+    // Shown only when the file of an older build takes a while; nothing can be recorded before
+    // it is done, so the window waits with it.
+    if (!FConvertProgress && Done < Total) {
+        FConvertProgress = new QProgressDialog(LoadStr(TTextId::RecordingsConverting), QString(), 0, Total, this);
+        FConvertProgress->setWindowTitle(LoadStr(TTextId::AppTitle));
+        FConvertProgress->setWindowModality(Qt::WindowModal);
+        FConvertProgress->setMinimumDuration(500);
+        FConvertProgress->setAutoClose(true);
+    }
+    if (!FConvertProgress)
+        return;
+    FConvertProgress->setValue(Done);
+    if (Done >= Total)
+        FConvertProgress->deleteLater();
 }
 
 void TfrmMain::TellStoreOpening(bool Quietly)
