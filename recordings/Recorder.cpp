@@ -109,6 +109,15 @@ void TRecorder::End(TChargeEnding Why)
     Command(std::move(command), true);
 }
 
+void TRecorder::AddNote(const TNote &Note)
+{
+    if (!FActive)
+        return;
+    TRecorderBatch::TCommand command = MadeCommand(TRecorderBatch::TKind::Note, FGeneration);
+    command.Note = Note;
+    Command(std::move(command), false);
+}
+
 std::int64_t TRecorder::CurrentId() const
 {
     std::lock_guard lock(FMutex);

@@ -72,6 +72,7 @@ void TRecordingWriter::Disconnect()
     FUpdateRecording.reset();
     FInsertCharge.reset();
     FUpdateCharge.reset();
+    FInsertNote.reset();
     FDb->Close();
     FLocks.reset();
     FOpenHere.reset();
@@ -154,6 +155,8 @@ TWriteFailure TRecordingWriter::Connect()
             "WHERE id = ?17");
     FInsertCharge = std::make_unique<TSqlStatement>(db, InsertChargeSql);
     FUpdateCharge = std::make_unique<TSqlStatement>(db, UpdateChargeSql);
+    FInsertNote = std::make_unique<TSqlStatement>(
+        db, "INSERT INTO note (recording, step, wall_ms, text) VALUES (?1, ?2, ?3, ?4)");
     return {};
 }
 
@@ -237,6 +240,8 @@ void TRecordingWriter::Take(const TRecorderBatch &Batch)
         } else if (command.Kind == TKind::Description) {
             recording->Descriptions[static_cast<std::size_t>(command.Channel)] = command.Text;
             recording->Charges.SetLabel(command.Channel, command.Text);
+        } else if (command.Kind == TKind::Note) {
+            recording->Notes.push_back(command.Note);
         }
         recording->Dirty = true;
     }
@@ -336,11 +341,12 @@ TRecordingWriter::TOutcome TRecordingWriter::TryCommit(TWriteFailure &Failure)
         TFrameLog::TCursor Stored;
         bool Dirty;
         std::vector<TCharge> WrittenCharges;
+        std::size_t NotesWritten;
     };
     std::vector<TSaved> saved;
     saved.reserve(FOpen.size());
     for (const TOpenRecording &r : FOpen)
-        saved.push_back({r.Id, r.FirstRow, r.LastRow, r.Stored, r.Dirty, r.WrittenCharges});
+        saved.push_back({r.Id, r.FirstRow, r.LastRow, r.Stored, r.Dirty, r.WrittenCharges, r.NotesWritten});
     std::vector<std::int64_t> held;
     code = SQLITE_OK;
     for (TOpenRecording &recording : FOpen)
@@ -365,6 +371,7 @@ TRecordingWriter::TOutcome TRecordingWriter::TryCommit(TWriteFailure &Failure)
             FOpen[i].Dirty = saved[i].Dirty;
             FOpen[i].WrittenCharges = std::move(saved[i].WrittenCharges);
             FOpen[i].Charges.SetRecording(saved[i].Id);
+            FOpen[i].NotesWritten = saved[i].NotesWritten;
         }
         return outcome;
     }
@@ -470,6 +477,15 @@ int TRecordingWriter::StoreCharges(TOpenRecording &Recording)
             written.push_back(charge);
         }
     }
+    for (; Recording.NotesWritten < Recording.Notes.size(); ++Recording.NotesWritten) {
+        const TNote &note = Recording.Notes[Recording.NotesWritten];
+        FInsertNote->Bind(1, Recording.Id);
+        FInsertNote->Bind(2, std::int64_t(note.Step));
+        FInsertNote->Bind(3, note.WallMs);
+        FInsertNote->Bind(4, note.Text);
+        if (const int code = FInsertNote->Run(); code != SQLITE_DONE)
+            return code;
+    }
     return SQLITE_OK;
 }
 
@@ -477,6 +493,7 @@ void TRecordingWriter::ForgetRows()
 {
     for (TOpenRecording &recording : FOpen) {
         recording.WrittenCharges.clear();
+        recording.NotesWritten = 0;
         recording.Id = 0;
         recording.Stored = {};
         recording.FirstRow = 0;

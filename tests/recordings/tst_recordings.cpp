@@ -212,6 +212,9 @@ private slots:
     void twoProcessesWriteAtOnce();
     void chargesOfFrames_data();
     void chargesOfFrames();
+    void notesAndDelete();
+    void relabel_data();
+    void relabel();
 };
 
 void TRecordingsTest::writtenAndReadBack()
@@ -265,10 +268,10 @@ void TRecordingsTest::writtenAndReadBack()
     QVERIFY(WriteFullCsv(*loaded, csv));
     const QList<QByteArray> lines = csv.data().split('\n');
     QCOMPARE(lines.size(), 402);
-    QCOMPARE(lines[0], QByteArray("Time,#,Description,V,mA,min,mAh,°C,State\r"));
-    QCOMPARE(lines[1], QByteArray("2023-11-14T22:13:20.001Z,1,\"AA, 2000 mAh\",1.001,0,0,1,20,idle\r"));
-    QCOMPARE(lines[2], QByteArray("2023-11-14T22:13:21.001Z,2,\"say \"\"hi\"\"\",1.008,301,0,1,21,charging\r"));
-    QCOMPARE(lines[3], QByteArray("2023-11-14T22:13:22.001Z,3,新电池,1.015,301,0,2,22,charging\r"));
+    QCOMPARE(lines[0], QByteArray("Time,#,Description,V,mA,min,mAh,°C,State,Note\r"));
+    QCOMPARE(lines[1], QByteArray("2023-11-14T22:13:20.001Z,1,\"AA, 2000 mAh\",1.001,0,0,1,20,idle,\r"));
+    QCOMPARE(lines[2], QByteArray("2023-11-14T22:13:21.001Z,2,\"say \"\"hi\"\"\",1.008,301,0,1,21,charging,\r"));
+    QCOMPARE(lines[3], QByteArray("2023-11-14T22:13:22.001Z,3,新电池,1.015,301,0,2,22,charging,\r"));
 
     // A recording being written is live: not offered for restoring, not deleted, not marked.
     TRecorder live(path, nullptr, {20, 2000});
@@ -576,6 +579,7 @@ void TRecordingsTest::troubleWhileRecording()
     recorder.OnWriteFailure = [&failures](const TWriteFailure &Failure) { failures.push_back(Failure); };
     constexpr std::int64_t StartMs = 1'750'000'000'000;
     recorder.Begin({StartMs, 2, QStringLiteral("/dev/ttyUSB1"), 1, {}});
+    recorder.AddNote({0, 0, 0, StartMs, QStringLiteral("written whole again")});
     std::vector<TRecordedFrame> pushed;
     auto push = [&] {
         now = 250 * std::int64_t(pushed.size());
@@ -622,6 +626,8 @@ void TRecordingsTest::troubleWhileRecording()
     QVERIFY(stored);
     QCOMPARE(stored->Frames.size(), pushed.size());
     QVERIFY(stored->Frames == pushed);
+    QCOMPARE(stored->Notes.size(), std::size_t(1));
+    QCOMPARE(stored->Notes[0].Text, QStringLiteral("written whole again"));
     QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
     QCOMPARE(failures.size(), std::size_t(1));
 }
@@ -869,6 +875,109 @@ void TRecordingsTest::chargesOfFrames()
     QVERIFY2(SameCharges(stored, charges), Described(stored).constData());
     for (const TCharge &charge : stored)
         QCOMPARE(charge.Recording, store.List().at(0).Id);
+}
+
+// Notes live and added later, read back, in the CSV's last column, and gone with their recording.
+void TRecordingsTest::notesAndDelete()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
+    TRecordingStore store;
+    QVERIFY(store.Open(path).CanRecord());
+    TChargeRecorder recorder(path);
+    recorder.Begin(ChargeBase);
+    // Two channels a step, step 3 missing.
+    for (const int step : {0, 1, 2, 4, 5})
+        for (std::uint8_t channel = 0; channel < 2; ++channel)
+            recorder.Push(With(Idle(step, 7), channel, 3));
+    recorder.Recorder().AddNote({0, 0, 1, ChargeBase + 1000, QStringLiteral("开始")});
+    recorder.Recorder().AddNote({0, 0, 3, ChargeBase + 3000, QStringLiteral("between, after")});
+    recorder.Recorder().AddNote({0, 0, 1, ChargeBase + 1000, QStringLiteral("same step")});
+    recorder.Recorder().AddNote({0, 0, 99, ChargeBase + 99'000, QStringLiteral("past the end")});
+    recorder.RecordCharge(3, QStringLiteral("AA"), ChargeBase + 10'000, 120'000, 1900, 1500, 1490);
+    recorder.End();
+    const std::int64_t id = store.List().at(0).Id;
+    TNote stored{0, id, 4, ChargeBase + 4000, QStringLiteral("later, from the store")};
+    stored.Id = store.AddNote(stored);
+    QVERIFY2(stored.Id > 0, qPrintable(store.LastError()));
+    QCOMPARE(store.AddNote({0, id + 1, 1, 0, QStringLiteral("no such recording")}), 0);
+
+    const std::optional<TStoredRecording> loaded = store.Load(id);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->Notes, store.Notes(id));
+    QCOMPARE(loaded->Notes.size(), std::size_t(5));
+    QCOMPARE(loaded->Notes[3], stored);
+    QStringList texts;
+    for (const TNote &note : loaded->Notes) {
+        QCOMPARE(note.Recording, id);
+        texts << note.Text;
+    }
+    QCOMPARE(texts, QStringList({"开始", "same step", "between, after", "later, from the store", "past the end"}));
+
+    QBuffer csv;
+    csv.open(QIODevice::WriteOnly);
+    QVERIFY(WriteFullCsv(*loaded, csv));
+    // The tenth field (no description here holds a comma).
+    QList<QByteArray> notes;
+    for (const QByteArray &line : csv.data().split('\n')) {
+        qsizetype at = -1;
+        for (int i = 0; i < 9 && !line.isEmpty(); ++i)
+            at = line.indexOf(',', at + 1);
+        if (!line.isEmpty())
+            notes << line.mid(at + 1).chopped(1);
+    }
+    QCOMPARE(notes.size(), 1 + 10 + 27); // header, ten idle lines, a charge's 27
+    QCOMPARE(notes.mid(1, 8), QList<QByteArray>({"", "", "开始 / same step", "", "", "",
+                                                 "\"between, after / later, from the store\"", ""}));
+    QVERIFY(csv.data().endsWith(",idle,past the end\r\n"));
+
+    QCOMPARE(store.RecordingCharges(id).size(), std::size_t(1));
+    QCOMPARE(store.Delete({id}), 1);
+    QVERIFY(store.Charges().empty());
+    QVERIFY(store.Notes(id).empty());
+    QCOMPARE(AskDatabase(path, "SELECT count(*) FROM note") + AskDatabase(path, "SELECT count(*) FROM charge"), 0);
+}
+
+void TRecordingsTest::relabel_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("a rename takes every spelling")
+        << " aa1"
+        << "Eneloop 1" << 2 << QStringList{"Eneloop 1", "Eneloop 1", "AB", ""};
+    QTest::newRow("a merge of a typo into a label in use") << "ab "
+                                                           << "aa1" << 1 << QStringList{"AA1", "aa1", "aa1", ""};
+    QTest::newRow("the new label trimmed") << "AB"
+                                           << "  C  " << 1 << QStringList{"AA1", "aa1", "C", ""};
+    QTest::newRow("a label nobody has") << "zz"
+                                        << "AA1" << 0 << QStringList{"AA1", "aa1", "AB", ""};
+}
+
+void TRecordingsTest::relabel()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, changed);
+    QFETCH(QStringList, labels);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
+    TRecordingStore store;
+    QVERIFY(store.Open(path).CanRecord());
+    {
+        TChargeRecorder recorder(path);
+        const QStringList given{"AA1", " aa1 ", "AB", ""};
+        for (int i = 0; i < 4; ++i)
+            recorder.RecordCharge(i, given[i], ChargeBase + 200'000 * i, 90'000, 1000, 1450, 1440);
+    }
+    QCOMPARE(store.Relabel(from, to), changed);
+    QStringList found;
+    for (const TCharge &charge : store.Charges())
+        found << charge.Label;
+    QCOMPARE(found, labels);
+    // The recording's own descriptions stay as they were.
+    QCOMPARE(store.List().at(0).Descriptions[1], QStringLiteral(" aa1 "));
 }
 
 QTEST_GUILESS_MAIN(TRecordingsTest)
