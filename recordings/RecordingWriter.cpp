@@ -3,6 +3,7 @@
 #include "ChargeRows.h"
 #include "LiveLocks.h"
 #include "RecordingSchema.h"
+#include "SchemaConversion.h"
 #include "Sqlite.h"
 #include "StoreFiles.h"
 #include "charger/KRVCharger.h"
@@ -101,6 +102,10 @@ TRecordingWriter::TOutcome TRecordingWriter::OutcomeOf(int Code) const
 
 TWriteFailure TRecordingWriter::Connect()
 {
+    if (FNotConverted) {
+        FLastCode = SQLITE_ERROR;
+        return *FNotConverted;
+    }
     int code = FDb->Open(FPath, false);
     if (code == SQLITE_OK && sqlite3_db_readonly(FDb->Handle(), "main") == 1)
         code = SQLITE_READONLY;
@@ -128,6 +133,22 @@ TWriteFailure TRecordingWriter::Connect()
         if (!FDamageFound)
             code = check;
     }
+    bool converting = false;
+    int converted = -1; // recordings, once told
+    if (code == SQLITE_OK && !FDamageFound && version >= 1 && version < RecordingSchemaVersion) {
+        converting = true;
+        code = ConvertRecordings(*FDb, [this, &converted](int Done, int Total) {
+            converted = Total;
+            if (OnConvertProgress)
+                OnConvertProgress(Done, Total);
+        });
+        // Done == Total once more when nothing was told: a file without recordings, or a failure.
+        if (OnConvertProgress && (code != SQLITE_OK || converted < 0))
+            OnConvertProgress(std::max(converted, 0), std::max(converted, 0));
+        FDamageFound = IsDamage(code);
+        if (FDamageFound)
+            code = SQLITE_OK;
+    }
     if (code == SQLITE_OK) {
         FLocks = std::make_unique<TLiveLocks>(FPath);
         if (!FLocks->IsOpen())
@@ -136,9 +157,16 @@ TWriteFailure TRecordingWriter::Connect()
     if (code == SQLITE_OK && !FDamageFound)
         FDb->KeepLogOnClose(false);
     if (code != SQLITE_OK) {
-        const TWriteFailure failure = FailureNow(code);
+        TWriteFailure failure = FailureNow(code);
         FLastCode = code;
         Disconnect();
+        // Another copy's lock only delays the conversion; anything else leaves the file alone.
+        if (converting && OutcomeOf(code) == TOutcome::Failed) {
+            failure.Kind = TWriteFailureKind::wfNotConverted;
+            FNotConverted = failure;
+            if (OnFailure)
+                OnFailure(FGeneration, failure, false);
+        }
         return failure;
     }
     sqlite3 *db = FDb->Handle();

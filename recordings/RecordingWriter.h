@@ -9,6 +9,7 @@
 #include "Recorder.h"
 
 #include <memory>
+#include <optional>
 
 class TSqlDatabase;
 class TSqlStatement;
@@ -36,6 +37,8 @@ public:
     // Called once for each recording that could not be written (GivenUp), each pause and each
     // file moved aside.
     std::function<void(std::uint32_t Generation, const TWriteFailure &Failure, bool GivenUp)> OnFailure;
+    // The conversion of an older build's file: Done of Total recordings, Done == Total at its end.
+    std::function<void(int Done, int Total)> OnConvertProgress;
 
 private:
     struct TOpenRecording {
@@ -103,4 +106,6 @@ private:
     bool FPaused = false;
     bool FRenewedLast = false;  // the file was made new and nothing committed to it since
     bool FGiveBackRoom = false; // asked for, and not yet done
+    // The file of an older build could not be converted: nothing is written to it.
+    std::optional<TWriteFailure> FNotConverted;
 };

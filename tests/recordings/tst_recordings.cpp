@@ -48,11 +48,11 @@ QString IntegrityCheck(const QString &Path)
     return result;
 }
 
-void Execute(const QString &Path, const char *Sql)
+void Execute(const QString &Path, const QByteArray &Sql)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(Path.toUtf8().constData(), &db);
-    QCOMPARE(sqlite3_exec(db, Sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY2(sqlite3_exec(db, Sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
     sqlite3_close(db);
 }
 
@@ -188,6 +188,55 @@ QByteArray Described(const std::vector<TCharge> &Charges)
     return text;
 }
 
+// A file as an older build made it: version 1 (frame row ids implicit) or 2, in WAL mode.
+QByteArray OlderFileSql(int Version)
+{
+    const QByteArray id = Version >= 2 ? "id INTEGER PRIMARY KEY, " : "";
+    return "PRAGMA journal_mode = WAL;"
+           "CREATE TABLE recording (id INTEGER PRIMARY KEY AUTOINCREMENT, started_ms INTEGER NOT NULL,"
+           " com_number INTEGER NOT NULL, device TEXT NOT NULL, frame_mode INTEGER NOT NULL DEFAULT 0,"
+           " ended INTEGER NOT NULL DEFAULT 0, frame_count INTEGER NOT NULL DEFAULT 0, first_frame INTEGER,"
+           " last_frame INTEGER, last_step INTEGER NOT NULL DEFAULT 0, last_ms INTEGER NOT NULL DEFAULT 0,"
+           " charged INTEGER NOT NULL DEFAULT 0, capacity0 INTEGER NOT NULL DEFAULT 0,"
+           " capacity1 INTEGER NOT NULL DEFAULT 0, capacity2 INTEGER NOT NULL DEFAULT 0,"
+           " capacity3 INTEGER NOT NULL DEFAULT 0, description0 TEXT NOT NULL DEFAULT '',"
+           " description1 TEXT NOT NULL DEFAULT '', description2 TEXT NOT NULL DEFAULT '',"
+           " description3 TEXT NOT NULL DEFAULT '');"
+           "CREATE TABLE frame (" +
+           id +
+           "recording INTEGER NOT NULL, step INTEGER NOT NULL, channel INTEGER NOT NULL, ms INTEGER NOT NULL,"
+           " millivolts INTEGER NOT NULL, milliamps INTEGER NOT NULL, minutes INTEGER NOT NULL,"
+           " milliamphours INTEGER NOT NULL, temperature INTEGER NOT NULL, state INTEGER NOT NULL,"
+           " flags INTEGER NOT NULL);"
+           "PRAGMA user_version = " +
+           QByteArray::number(Version) + ";";
+}
+
+// A recording of channel 0 charging a frame every 10 s, 1300 + i mV and 10 i mAh at frame i,
+// up to frame Last, which reads idle when Idle.
+QByteArray OlderRecordingSql(int StartSeconds, bool Ended, int Last, bool Idle)
+{
+    const QByteArray idle = Idle ? "i = " + QByteArray::number(Last) : "0";
+    return "INSERT INTO recording (started_ms, com_number, device, ended, description0) VALUES (" +
+           QByteArray::number(ChargeBase + 1000 * StartSeconds) + ", 1, '/dev/ttyUSB0', " + (Ended ? "1" : "0") +
+           ", ' AA ');"
+           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           QByteArray::number(Last) +
+           ") INSERT INTO frame (recording, step, channel, ms, millivolts, milliamps, minutes, milliamphours,"
+           " temperature, state, flags) SELECT (SELECT max(id) FROM recording), i, 0, 10000 * i,"
+           " CASE WHEN " +
+           idle + " THEN 0 ELSE 1300 + i END, CASE WHEN " + idle +
+           " THEN 0 ELSE 1000 END,"
+           " CASE WHEN " +
+           idle + " THEN 0 ELSE i / 6 END, 10 * i, 25, CASE WHEN " + idle +
+           " THEN 1 ELSE 2 END, 3"
+           " FROM n;"
+           "UPDATE recording SET first_frame = (SELECT min(rowid) FROM frame WHERE recording = recording.id),"
+           " last_frame = (SELECT max(rowid) FROM frame WHERE recording = recording.id),"
+           " frame_count = (SELECT count(*) FROM frame WHERE recording = recording.id) WHERE id = (SELECT max(id) FROM "
+           "recording);";
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<TRecordedFrame>)
@@ -215,6 +264,8 @@ private slots:
     void notesAndDelete();
     void relabel_data();
     void relabel();
+    void olderFilesConverted_data();
+    void olderFilesConverted();
 };
 
 void TRecordingsTest::writtenAndReadBack()
@@ -978,6 +1029,81 @@ void TRecordingsTest::relabel()
     QCOMPARE(found, labels);
     // The recording's own descriptions stay as they were.
     QCOMPARE(store.List().at(0).Descriptions[1], QStringLiteral(" aa1 "));
+}
+
+void TRecordingsTest::olderFilesConverted_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("version 1, frame row ids implicit") << 1 << "";
+    QTest::newRow("version 2") << 2 << "";
+    QTest::newRow("a damaged version 1 file is moved aside as it was") << 1 << "damaged";
+    QTest::newRow("one that cannot be converted is left as it was") << 2 << "in the way";
+}
+
+void TRecordingsTest::olderFilesConverted()
+{
+    QFETCH(int, version);
+    QFETCH(QString, trouble);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
+    Execute(path, OlderFileSql(version) + OlderRecordingSql(0, true, 31, true) +
+                      OlderRecordingSql(1000, false, 20, false) + OlderRecordingSql(2000, true, 20, false));
+    if (trouble == QLatin1String("damaged"))
+        QVERIFY(DamagePage(path, FramePage(path, false), 0, 64));
+    else if (trouble == QLatin1String("in the way"))
+        Execute(path, "CREATE TABLE note (x)");
+    const QByteArray before = FileDigest(path);
+
+    TRecordingStore store;
+    QVERIFY(store.Open(path).CanRecord());
+    QVERIFY(store.Charges().empty()); // before the recorder converts
+    std::vector<TWriteFailure> failures;
+    std::pair<int, int> progress{-1, 0};
+    auto recorder = std::make_unique<TChargeRecorder>(path);
+    recorder->Recorder().OnWriteFailure = [&failures](const TWriteFailure &Failure) { failures.push_back(Failure); };
+    recorder->Recorder().OnConvertProgress = [&progress](int Done, int Total) { progress = {Done, Total}; };
+    recorder->Recorder().Flush();
+    if (!trouble.isEmpty()) {
+        QTRY_COMPARE(failures.size(), std::size_t(1));
+        const bool damaged = trouble == QLatin1String("damaged");
+        QCOMPARE(failures[0].Kind, damaged ? TWriteFailureKind::wfDamaged : TWriteFailureKind::wfNotConverted);
+        QCOMPARE(FileDigest(damaged ? failures[0].MovedAsideTo : path), before);
+        if (damaged)
+            return;
+        QTRY_VERIFY(progress.first == progress.second); // told before the recordings were counted
+        // Recordings stay in memory, without a second message.
+        recorder->RecordCharge(1, QStringLiteral("B"), ChargeBase, 90'000, 900, 1400, 1390);
+        recorder->Recorder().Flush();
+        QVERIFY(recorder->Recorder().Failed());
+        QCoreApplication::processEvents();
+        QCOMPARE(failures.size(), std::size_t(1));
+        recorder.reset();
+        QCOMPARE(FileDigest(path), before);
+        QCOMPARE(AskDatabase(path, "PRAGMA user_version"), 2);
+        return;
+    }
+    QTRY_COMPARE(progress, std::make_pair(3, 3));
+    QVERIFY(failures.empty());
+    QCOMPARE(AskDatabase(path, "PRAGMA user_version"), 3);
+    QCOMPARE(AskDatabase(path, "SELECT count(*) FROM pragma_table_info('frame') WHERE name = 'id'"), version - 1);
+    const double volts = 10 * (26 + 0.21);
+    const std::vector<TCharge> expected{Charge(0, "AA", 0, 310, 310, 5, 10 * (39 + 0.465), 1330, 1330, 25, ceIdle),
+                                        Charge(0, "AA", 1000, 1200, 200, 3, volts, 1320, 1320, 25, ceProgramEnded),
+                                        Charge(0, "AA", 2000, 2200, 200, 3, volts, 1320, 1320, 25, ceClosed)};
+    QVERIFY2(SameCharges(store.Charges(), expected), Described(store.Charges()).constData());
+
+    // Room given back keeps a version 1 file's frames where their recordings find them.
+    const std::vector<TRecordingInfo> list = store.List();
+    QCOMPARE(store.Delete({list[0].Id}), 1);
+    QVERIFY(store.GiveBackRoom());
+    QCOMPARE(AskDatabase(path, "SELECT count(*) FROM pragma_table_info('frame') WHERE name = 'id'"), 1);
+    QCOMPARE(store.Load(list[1].Id)->Frames.size(), std::size_t(21));
+    QCOMPARE(store.Load(list[2].Id)->Frames.back().MilliVolts, 1320);
+    recorder->RecordCharge(1, QStringLiteral("B"), ChargeBase + 3'000'000, 90'000, 900, 1400, 1390);
+    recorder->End();
+    QCOMPARE(store.Charges().size(), std::size_t(3));
+    QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(TRecordingsTest)
