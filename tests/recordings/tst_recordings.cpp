@@ -213,10 +213,10 @@ QByteArray OlderFileSql(int Version)
 }
 
 // A recording of channel 0 charging a frame every 10 s, 1300 + i mV and 10 i mAh at frame i,
-// up to frame Last, which reads idle when Idle.
-QByteArray OlderRecordingSql(int StartSeconds, bool Ended, int Last, bool Idle)
+// up to frame Last; frames from IdleFrom on read idle.
+QByteArray OlderRecordingSql(int StartSeconds, bool Ended, int Last, int IdleFrom)
 {
-    const QByteArray idle = Idle ? "i = " + QByteArray::number(Last) : "0";
+    const QByteArray idle = "i >= " + QByteArray::number(IdleFrom);
     return "INSERT INTO recording (started_ms, com_number, device, ended, description0) VALUES (" +
            QByteArray::number(ChargeBase + 1000 * StartSeconds) + ", 1, '/dev/ttyUSB0', " + (Ended ? "1" : "0") +
            ", ' AA ');"
@@ -1047,8 +1047,9 @@ void TRecordingsTest::olderFilesConverted()
     QFETCH(QString, trouble);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
-    Execute(path, OlderFileSql(version) + OlderRecordingSql(0, true, 31, true) +
-                      OlderRecordingSql(1000, false, 20, false) + OlderRecordingSql(2000, true, 20, false));
+    // Three charges, and a long recording without one to delete.
+    Execute(path, OlderFileSql(version) + OlderRecordingSql(0, true, 31, 31) + OlderRecordingSql(1000, false, 20, 21) +
+                      OlderRecordingSql(2000, true, 20, 21) + OlderRecordingSql(3000, true, 3000, 0));
     if (trouble == QLatin1String("damaged"))
         QVERIFY(DamagePage(path, FramePage(path, false), 0, 64));
     else if (trouble == QLatin1String("in the way"))
@@ -1083,7 +1084,7 @@ void TRecordingsTest::olderFilesConverted()
         QCOMPARE(AskDatabase(path, "PRAGMA user_version"), 2);
         return;
     }
-    QTRY_COMPARE(progress, std::make_pair(3, 3));
+    QTRY_COMPARE(progress, std::make_pair(4, 4));
     QVERIFY(failures.empty());
     QCOMPARE(AskDatabase(path, "PRAGMA user_version"), 3);
     QCOMPARE(AskDatabase(path, "SELECT count(*) FROM pragma_table_info('frame') WHERE name = 'id'"), version - 1);
@@ -1095,14 +1096,14 @@ void TRecordingsTest::olderFilesConverted()
 
     // Room given back keeps a version 1 file's frames where their recordings find them.
     const std::vector<TRecordingInfo> list = store.List();
-    QCOMPARE(store.Delete({list[0].Id}), 1);
+    QCOMPARE(store.Delete({list[3].Id}), 1);
     QVERIFY(store.GiveBackRoom());
     QCOMPARE(AskDatabase(path, "SELECT count(*) FROM pragma_table_info('frame') WHERE name = 'id'"), 1);
     QCOMPARE(store.Load(list[1].Id)->Frames.size(), std::size_t(21));
     QCOMPARE(store.Load(list[2].Id)->Frames.back().MilliVolts, 1320);
     recorder->RecordCharge(1, QStringLiteral("B"), ChargeBase + 3'000'000, 90'000, 900, 1400, 1390);
     recorder->End();
-    QCOMPARE(store.Charges().size(), std::size_t(3));
+    QCOMPARE(store.Charges().size(), std::size_t(4));
     QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
 }
 
