@@ -884,20 +884,30 @@ void TRecordingsTest::chargesOfFrames()
     QFETCH(int, ending);
     QFETCH(std::vector<TCharge>, charges);
 
-    TChargeTracker tracker;
-    int finished = 0;
-    tracker.OnFinished = [&finished](const TCharge &) { ++finished; };
-    tracker.SetLabel(0, labelAfter < 0 ? label : QString());
+    // A follower that forgets every ended charge at once, as the end-of-charge notice does,
+    // hears of each as it ends.
+    TChargeTracker tracker, follower;
+    std::vector<TCharge> finished;
+    follower.OnFinished = [&finished](const TCharge &Charge) { finished.push_back(Charge); };
+    for (TChargeTracker *t : {&tracker, &follower})
+        t->SetLabel(0, labelAfter < 0 ? label : QString());
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        tracker.Push(frames[i]);
-        if (int(i) == labelAfter)
-            tracker.SetLabel(0, label);
+        for (TChargeTracker *t : {&tracker, &follower}) {
+            t->Push(frames[i]);
+            if (int(i) == labelAfter)
+                t->SetLabel(0, label);
+        }
+        follower.ForgetEnded();
     }
     if (ending >= 0)
-        tracker.End(TChargeEnding(ending), frames.back().WallMs);
+        for (TChargeTracker *t : {&tracker, &follower})
+            t->End(TChargeEnding(ending), frames.back().WallMs);
     QVERIFY2(SameCharges(tracker.Charges(), charges), Described(tracker.Charges()).constData());
-    QCOMPARE(finished, int(std::count_if(charges.begin(), charges.end(),
-                                         [](const TCharge &Charge) { return Charge.Ending != ceRunning; })));
+    std::vector<TCharge> ended = charges;
+    std::erase_if(ended, [](const TCharge &Charge) { return Charge.Ending == ceRunning; });
+    std::stable_sort(finished.begin(), finished.end(),
+                     [](const TCharge &A, const TCharge &B) { return A.StartedMs < B.StartedMs; });
+    QVERIFY2(SameCharges(finished, ended), Described(finished).constData());
 
     if (ending == int(ceClosed) || ending == -1) {
         TStoredRecording recording;
