@@ -33,6 +33,18 @@ std::int64_t TRecorder::Now() const
         .count();
 }
 
+namespace {
+
+TRecorderBatch::TCommand MadeCommand(TRecorderBatch::TKind Kind, std::uint32_t Generation)
+{
+    TRecorderBatch::TCommand command;
+    command.Kind = Kind;
+    command.Generation = Generation;
+    return command;
+}
+
+} // namespace
+
 void TRecorder::Command(TRecorderBatch::TCommand Command, bool Urgent)
 {
     std::lock_guard lock(FMutex);
@@ -49,7 +61,9 @@ void TRecorder::Begin(const TRecordingStart &Start)
     ++FGeneration;
     FStartedMs = Start.StartedMs;
     FBeganAt = Now();
-    Command({TRecorderBatch::TKind::Begin, 0, FGeneration, Start, 0, {}, 0, ceClosed, {}}, false);
+    TRecorderBatch::TCommand command = MadeCommand(TRecorderBatch::TKind::Begin, FGeneration);
+    command.Start = Start;
+    Command(std::move(command), false);
 }
 
 void TRecorder::Push(const TRecordedFrame &Frame)
@@ -68,14 +82,21 @@ void TRecorder::Push(const TRecordedFrame &Frame)
 
 void TRecorder::SetFrameMode(std::uint8_t Mode)
 {
-    if (FActive)
-        Command({TRecorderBatch::TKind::FrameMode, 0, FGeneration, {}, 0, {}, Mode, ceClosed, {}}, false);
+    if (!FActive)
+        return;
+    TRecorderBatch::TCommand command = MadeCommand(TRecorderBatch::TKind::FrameMode, FGeneration);
+    command.FrameMode = Mode;
+    Command(std::move(command), false);
 }
 
 void TRecorder::SetDescription(int Channel, const QString &Text)
 {
-    if (FActive && Channel >= 0 && Channel < RecordedChannels)
-        Command({TRecorderBatch::TKind::Description, 0, FGeneration, {}, Channel, Text, 0, ceClosed, {}}, false);
+    if (!FActive || Channel < 0 || Channel >= RecordedChannels)
+        return;
+    TRecorderBatch::TCommand command = MadeCommand(TRecorderBatch::TKind::Description, FGeneration);
+    command.Channel = Channel;
+    command.Text = Text;
+    Command(std::move(command), false);
 }
 
 void TRecorder::End(TChargeEnding Why)
@@ -83,8 +104,18 @@ void TRecorder::End(TChargeEnding Why)
     if (!FActive)
         return;
     FActive = false;
-    TRecorderBatch::TCommand command{TRecorderBatch::TKind::End, 0, FGeneration, {}, 0, {}, 0, Why, {}};
+    TRecorderBatch::TCommand command = MadeCommand(TRecorderBatch::TKind::End, FGeneration);
+    command.Ending = Why;
     Command(std::move(command), true);
+}
+
+void TRecorder::AddNote(const TNote &Note)
+{
+    if (!FActive)
+        return;
+    TRecorderBatch::TCommand command = MadeCommand(TRecorderBatch::TKind::Note, FGeneration);
+    command.Note = Note;
+    Command(std::move(command), false);
 }
 
 std::int64_t TRecorder::CurrentId() const
@@ -102,15 +133,15 @@ void TRecorder::Flush()
     FDone.wait(lock, [&] { return FFlushDone >= ticket || FPaused; });
 }
 
-void TRecorder::GiveBackRoom()
-{
-    Command({TRecorderBatch::TKind::GiveBackRoom, 0, 0, {}, 0, {}, 0, ceClosed, {}}, false);
-}
+void TRecorder::GiveBackRoom() { Command(MadeCommand(TRecorderBatch::TKind::GiveBackRoom, 0), false); }
 
 void TRecorder::Report(std::uint32_t Generation, const TWriteFailure &Failure, bool GivenUp)
 {
     if (GivenUp)
         FFailedGeneration.store(Generation, std::memory_order_release);
+    // A file that could not be converted was said once, when found.
+    if (GivenUp && Failure.Kind == TWriteFailureKind::wfNotConverted)
+        return;
     {
         std::lock_guard lock(FMutex);
         FReports.push_back(Failure);
@@ -145,6 +176,15 @@ void TRecorder::Run()
     TRecordingWriter writer(FPath, FTiming.BusyTimeoutMs, FStopping);
     writer.OnFailure = [this](std::uint32_t Generation, const TWriteFailure &Failure, bool GivenUp) {
         Report(Generation, Failure, GivenUp);
+    };
+    writer.OnConvertProgress = [this](int Done, int Total) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, Done, Total] {
+                if (OnConvertProgress)
+                    OnConvertProgress(Done, Total);
+            },
+            Qt::QueuedConnection);
     };
     writer.Start();
     TRecorderBatch working;
