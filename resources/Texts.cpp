@@ -275,6 +275,15 @@ constexpr TTextEntry Texts[] = {
     // The desktop's services failing: keeping awake and the end-of-charge notice
     {PortNotKeptAwake, u"无法阻止计算机休眠"},
     {ChargeDoneNotice, u"%s：%s"},
+    {AddNoteCaption, u"添加备注..."},
+    {AddNoteHint, u"在图表的这一点写下备注"},
+    {AddNoteTitle, u"添加备注"},
+    {AddNotePrompt, u"%s 的备注（最多 %d 个字）："},
+    {NoteNotStored, u"备注无法保存到记录中。"},
+    {RecordingsNotesCaption, u"备注："},
+    {RecordingsNoteTimeColumn, u"时间"},
+    {RecordingsNoteStepColumn, u"采样点"},
+    {RecordingsNoteTextColumn, u"备注"},
 };
 
 constexpr bool EveryIdInPlace()

@@ -266,6 +266,17 @@ enum class TTextId : int {
     PortNotKeptAwake,
     ChargeDoneNotice,
 
+    // Notes in a recording
+    AddNoteCaption,
+    AddNoteHint,
+    AddNoteTitle,
+    AddNotePrompt,
+    NoteNotStored,
+    RecordingsNotesCaption,
+    RecordingsNoteTimeColumn,
+    RecordingsNoteStepColumn,
+    RecordingsNoteTextColumn,
+
     // Not a text: the number of ids.
     Count
 };

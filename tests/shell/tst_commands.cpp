@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -147,8 +148,8 @@ private slots:
                                                                     "数据窗口(&D)", "-", "立即适合桌面"}));
         QCOMPARE(ActionTexts(form.mnuToolbars->actions()), QStringList({"文件", "图表"}));
         QCOMPARE(ActionTexts(form.mnuChart->actions()),
-                 QStringList({"选项...", "-", "显示图例", "滚动图表", "自动滚动", "-", "清除所有数据", "-", "全部曲线",
-                              "电压", "电流", "容量"}));
+                 QStringList({"选项...", "-", "显示图例", "滚动图表", "自动滚动", "-", "清除所有数据", "添加备注...",
+                              "-", "全部曲线", "电压", "电流", "容量"}));
         QCOMPARE(ActionTexts(form.mnuHelp->actions()),
                  QStringList({"在线帮助(&H)", "Korvane 主页", "-", "关于(&A)..."}));
         QCOMPARE(ActionTexts(form.tbxtlbrFile->actions()),
@@ -161,7 +162,7 @@ private slots:
         QCOMPARE(form.mnuReopen->icon().cacheKey(), form.Icon(1).cacheKey());
 
         QCOMPARE(ActionTexts(form.TBXpmChart->actions()),
-                 QStringList({"选项...", "-", "显示图例", "滚动图表", "自动滚动"}));
+                 QStringList({"选项...", "-", "显示图例", "滚动图表", "自动滚动", "-", "添加备注..."}));
         QCOMPARE(ActionTexts(form.TBXpmToolbar->actions()), QStringList({"文件", "图表"}));
         QCOMPARE(ActionTexts(form.TBXpmBottomBar->actions()), QStringList({"通道状态面板(&C)", "数据窗口(&D)"}));
         QCOMPARE(ActionTexts(form.TBXpmStatusBar->actions()),
@@ -179,6 +180,145 @@ private slots:
         QCOMPARE(form.actFileOption->icon().cacheKey(), form.Icon(28).cacheKey());
         QCOMPARE(form.actHelpHomePage->property("HelpContext").toInt(), 30);
         QCOMPARE(form.IconList.size(), 29);
+    }
+
+    // 添加备注 (Ctrl+M, or the chart's popup at a point) asks for a line of text and notes it at
+    // the read-out's step, the newest step, or the step under the popup's point; with no step
+    // of a recording going on or shown, it is disabled and nothing is asked.
+    void NoteCommandFollowsTheSession_data()
+    {
+        QTest::addColumn<QString>("Events");
+        QTest::addColumn<QString>("Via");   // keys, popup (at step 2's pixel)
+        QTest::addColumn<QString>("Typed"); // into the dialog
+        QTest::addColumn<bool>("Enabled");
+        QTest::addColumn<QString>("Notes"); // step:text@recording
+        QTest::addColumn<QString>("Said");  // message boxes
+
+        QTest::newRow("no session") << ""
+                                    << "keys"
+                                    << "x" << false << ""
+                                    << "";
+        QTest::newRow("a port open without a step yet") << "open"
+                                                        << "keys"
+                                                        << "x" << false << ""
+                                                        << "";
+        QTest::newRow("receiving: the newest step") << "open step step step"
+                                                    << "keys"
+                                                    << "warm" << true << "3:warm@0"
+                                                    << "";
+        QTest::newRow("receiving: the read-out's step") << "open step step step cursor1"
+                                                        << "keys"
+                                                        << "a b" << true << "1:a b@0"
+                                                        << "";
+        QTest::newRow("the popup's point") << "open step step step"
+                                           << "popup"
+                                           << "here" << true << "2:here@0"
+                                           << "";
+        QTest::newRow("nothing typed: no note") << "open step step"
+                                                << "keys"
+                                                << "  " << true << ""
+                                                << "";
+        QTest::newRow("a long text is cut") << "open step"
+                                            << "keys" << QString(250, QLatin1Char('z')) << true
+                                            << "1:" + QString(NoteMaxLength, QLatin1Char('z')) + "@0"
+                                            << "";
+        QTest::newRow("closed: nothing to note") << "open step close"
+                                                 << "keys"
+                                                 << "x" << false << ""
+                                                 << "";
+        QTest::newRow("cleared, until the next step") << "open step clear"
+                                                      << "popup"
+                                                      << "x" << false << ""
+                                                      << "";
+        QTest::newRow("cleared, then a step") << "open step clear step"
+                                              << "keys"
+                                              << "new" << true << "1:new@0"
+                                              << "";
+        QTest::newRow("a stored recording shown") << "stored"
+                                                  << "popup"
+                                                  << "later" << true << "2:old@90000 2:later@90000"
+                                                  << "备注无法保存到记录中。"; // the store does not hold it
+    }
+
+    void NoteCommandFollowsTheSession()
+    {
+        QFETCH(QString, Events);
+        QFETCH(QString, Via);
+        QFETCH(QString, Typed);
+        QFETCH(bool, Enabled);
+        QFETCH(QString, Notes);
+        QFETCH(QString, Said);
+
+        TMainFixture f;
+        TfrmMain &form = *f.Form;
+        ShowActive(form);
+        TBoxAnswerer answerer(QMessageBox::Ok); // the clear's question
+        for (const QString &event : Events.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (event == QLatin1String("open"))
+                f.OpenIn(fmSingle);
+            else if (event == QLatin1String("step"))
+                f.FeedStep(1300, 500);
+            else if (event == QLatin1String("close"))
+                f.Link().Close();
+            else if (event == QLatin1String("clear"))
+                form.actClearData->trigger();
+            else if (event.startsWith(QLatin1String("cursor")))
+                form.Pages->View().Cursor = event.mid(6).toInt();
+            else if (event == QLatin1String("stored")) {
+                TStoredRecording stored;
+                stored.Info.Id = 90000;
+                stored.Info.FrameMode = std::uint8_t(fmSingle);
+                for (std::uint32_t step = 1; step <= 3; ++step)
+                    for (std::uint8_t channel = 0; channel < ChannelCount; ++channel)
+                        stored.Frames.push_back({1'700'000'000'000 + step * 1000, step, 1300, 500, 0, 0, 0, channel,
+                                                 std::uint8_t(csWorking),
+                                                 std::uint8_t(ReportPlausible | (channel == 0 ? ReportNewStep : 0))});
+                stored.Notes.push_back({1, 90000, 2, 1'700'000'002'000, QStringLiteral("old")});
+                form.StartRecordings(true);
+                form.ShowStoredRecording(stored);
+            }
+        }
+        QCOMPARE(form.actAddNote->isEnabled(), Enabled);
+        QCOMPARE(form.actAddNoteHere->isEnabled(), Enabled);
+
+        // The dialog is modal: it has come and gone when the key or the item returns.
+        int asked = 0;
+        std::optional<TModalDismisser> none;
+        if (Enabled)
+            WhenModalUp<QInputDialog>([&](QInputDialog *Dialog) {
+                ++asked;
+                QTest::keyClicks(QApplication::focusWidget(), Typed);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QVERIFY(!Dialog->isVisible());
+            });
+        else
+            none.emplace();
+        if (Via == QLatin1String("keys")) {
+            // A question that came and went hands the focus back to the main window.
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+        } else {
+            form.Chart->replot();
+            const QPoint at(int(form.Chart->TimeAxis()->coordToPixel(2)), form.Chart->PlotRect().center().y());
+            emit form.Chart->customContextMenuRequested(at);
+            QTRY_VERIFY(form.TBXpmChart->isVisible());
+            // Chosen as a click does it: the menu goes, then its item runs.
+            form.TBXpmChart->close();
+            if (form.actAddNoteHere->isEnabled())
+                form.actAddNoteHere->trigger();
+        }
+        QCOMPARE(asked + (none ? none->Count : 0), Enabled ? 1 : 0);
+        f.WaitForStore();
+        // The first line; the cause, where the store knows one, follows on the next.
+        QTRY_COMPARE(
+            answerer.Texts.filter(QStringLiteral("备注")).join(QLatin1Char('|')).section(QLatin1Char('\n'), 0, 0),
+            Said);
+
+        QStringList notes;
+        for (const TNote &note : f.Session().Notes())
+            notes << QStringLiteral("%1:%2@%3").arg(note.Step).arg(note.Text).arg(note.Recording);
+        QCOMPARE(notes.join(QLatin1Char(' ')), Notes);
     }
 
     void ClosedWindowsUncheckTheirCommands()
