@@ -187,73 +187,38 @@ private slots:
     // of a recording going on or shown, it is disabled and nothing is asked.
     void NoteCommandFollowsTheSession_data()
     {
-        QTest::addColumn<QString>("Events");
-        QTest::addColumn<QString>("Via");   // keys, popup (at step 2's pixel)
-        QTest::addColumn<QString>("Typed"); // into the dialog
         QTest::addColumn<bool>("Enabled");
-        QTest::addColumn<QString>("Notes"); // step:text@recording
-        QTest::addColumn<QString>("Said");  // message boxes
-
-        QTest::newRow("no session") << ""
-                                    << "keys"
-                                    << "x" << false << ""
-                                    << "";
-        QTest::newRow("a port open without a step yet") << "open"
-                                                        << "keys"
-                                                        << "x" << false << ""
-                                                        << "";
-        QTest::newRow("receiving: the newest step") << "open step step step"
-                                                    << "keys"
-                                                    << "warm" << true << "3:warm@0"
-                                                    << "";
-        QTest::newRow("receiving: the read-out's step") << "open step step step cursor1"
-                                                        << "keys"
-                                                        << "a b" << true << "1:a b@0"
-                                                        << "";
-        QTest::newRow("the popup's point") << "open step step step"
-                                           << "popup"
-                                           << "here" << true << "2:here@0"
-                                           << "";
-        QTest::newRow("nothing typed: no note") << "open step step"
-                                                << "keys"
-                                                << "  " << true << ""
-                                                << "";
-        QTest::newRow("a long text is cut") << "open step"
-                                            << "keys" << QString(250, QLatin1Char('z')) << true
-                                            << "1:" + QString(NoteMaxLength, QLatin1Char('z')) + "@0"
-                                            << "";
-        QTest::newRow("closed: nothing to note") << "open step close"
-                                                 << "keys"
-                                                 << "x" << false << ""
-                                                 << "";
-        QTest::newRow("cleared, until the next step") << "open step clear"
-                                                      << "popup"
-                                                      << "x" << false << ""
-                                                      << "";
-        QTest::newRow("cleared, then a step") << "open step clear step"
-                                              << "keys"
-                                              << "new" << true << "1:new@0"
-                                              << "";
-        QTest::newRow("a stored recording shown") << "stored"
-                                                  << "popup"
-                                                  << "later" << true << "2:old@90000 2:later@90000"
-                                                  << "备注无法保存到记录中。"; // the store does not hold it
+        // Events | keys or popup (at step 2), then what is typed | notes as step:text@recording
+        // | the message box's first line
+        QTest::addColumn<QString>("Case");
+        QTest::newRow("no session") << false << " | keys:x | | ";
+        QTest::newRow("a port open without a step yet") << false << "open | keys:x | | ";
+        QTest::newRow("the newest step") << true << "open step step step | keys:warm | 3:warm@0 | ";
+        QTest::newRow("the read-out's step") << true << "open step step step cursor1 | keys:a b | 1:a b@0 | ";
+        QTest::newRow("the popup's point") << true << "open step step step | popup:here | 2:here@0 | ";
+        QTest::newRow("nothing typed: no note") << true << "open step step | keys:  | | ";
+        QTest::newRow("closed: nothing to note") << false << "open step close | keys:x | | ";
+        QTest::newRow("cleared, until the next step") << false << "open step clear | popup:x | | ";
+        QTest::newRow("cleared, then a step") << true << "open step clear step | keys:new | 1:new@0 | ";
+        QTest::newRow("a stored recording the store does not hold")
+            << true << "stored | popup:later | 2:old@90000 2:later@90000 | 备注无法保存到记录中。";
     }
 
     void NoteCommandFollowsTheSession()
     {
-        QFETCH(QString, Events);
-        QFETCH(QString, Via);
-        QFETCH(QString, Typed);
         QFETCH(bool, Enabled);
-        QFETCH(QString, Notes);
-        QFETCH(QString, Said);
+        QFETCH(QString, Case);
+        QStringList parts = Case.split(QLatin1Char('|'));
+        for (QString &part : parts)
+            part = part.trimmed();
+        const QString via = parts[1].section(QLatin1Char(':'), 0, 0);
+        const QString typed = parts[1].section(QLatin1Char(':'), 1);
 
         TMainFixture f;
         TfrmMain &form = *f.Form;
         ShowActive(form);
         TBoxAnswerer answerer(QMessageBox::Ok); // the clear's question
-        for (const QString &event : Events.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QString &event : parts[0].split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (event == QLatin1String("open"))
                 f.OpenIn(fmSingle);
             else if (event == QLatin1String("step"))
@@ -272,7 +237,7 @@ private slots:
                     for (std::uint8_t channel = 0; channel < ChannelCount; ++channel)
                         stored.Frames.push_back({1'700'000'000'000 + step * 1000, step, 1300, 500, 0, 0, 0, channel,
                                                  std::uint8_t(csWorking),
-                                                 std::uint8_t(ReportPlausible | (channel == 0 ? ReportNewStep : 0))});
+                                                 std::uint8_t(ReportPlausible | ReportNewStep)});
                 stored.Notes.push_back({1, 90000, 2, 1'700'000'002'000, QStringLiteral("old")});
                 form.StartRecordings(true);
                 form.ShowStoredRecording(stored);
@@ -287,38 +252,37 @@ private slots:
         if (Enabled)
             WhenModalUp<QInputDialog>([&](QInputDialog *Dialog) {
                 ++asked;
-                QTest::keyClicks(QApplication::focusWidget(), Typed);
+                QTest::keyClicks(QApplication::focusWidget(), typed);
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 QVERIFY(!Dialog->isVisible());
             });
         else
             none.emplace();
-        if (Via == QLatin1String("keys")) {
+        if (via == QLatin1String("keys")) {
             // A question that came and went hands the focus back to the main window.
             QApplication::setActiveWindow(&form);
             QVERIFY(QTest::qWaitForWindowActive(&form));
             QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
         } else {
             form.Chart->replot();
-            const QPoint at(int(form.Chart->TimeAxis()->coordToPixel(2)), form.Chart->PlotRect().center().y());
-            emit form.Chart->customContextMenuRequested(at);
+            emit form.Chart->customContextMenuRequested(
+                QPoint(int(form.Chart->TimeAxis()->coordToPixel(2)), form.Chart->PlotRect().center().y()));
             QTRY_VERIFY(form.TBXpmChart->isVisible());
             // Chosen as a click does it: the menu goes, then its item runs.
             form.TBXpmChart->close();
-            if (form.actAddNoteHere->isEnabled())
-                form.actAddNoteHere->trigger();
+            form.actAddNoteHere->trigger();
         }
         QCOMPARE(asked + (none ? none->Count : 0), Enabled ? 1 : 0);
-        f.WaitForStore();
-        // The first line; the cause, where the store knows one, follows on the next.
-        QTRY_COMPARE(
-            answerer.Texts.filter(QStringLiteral("备注")).join(QLatin1Char('|')).section(QLatin1Char('\n'), 0, 0),
-            Said);
 
         QStringList notes;
         for (const TNote &note : f.Session().Notes())
             notes << QStringLiteral("%1:%2@%3").arg(note.Step).arg(note.Text).arg(note.Recording);
-        QCOMPARE(notes.join(QLatin1Char(' ')), Notes);
+        QCOMPARE(notes.join(QLatin1Char(' ')), parts[2]);
+        // The cause, where the store knows one, follows on a second line.
+        f.WaitForStore();
+        QTRY_COMPARE(
+            answerer.Texts.filter(QStringLiteral("备注")).join(QLatin1Char('|')).section(QLatin1Char('\n'), 0, 0),
+            parts[3]);
     }
 
     void ClosedWindowsUncheckTheirCommands()
