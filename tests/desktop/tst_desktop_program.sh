@@ -5,7 +5,8 @@
 #  - the desktop scripts' window wait matches pid and title together;
 #  - the quit question, answered OK, ends the process and the recent ports are saved, whether
 #    it came from the tray menu (window hidden in the tray), the close box or the File menu;
-#  - a program killed while receiving offers its recording at the next start and restores it.
+#  - a program killed while receiving offers its recording at the next start and restores it;
+#  - a note typed with the keyboard while receiving reaches the full-precision CSV's Note column.
 #   tst_desktop_program.sh KORVANE SIMULATOR
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -162,6 +163,60 @@ else
   fail "no restore question after the kill"
 fi
 ended || { fail "the program still runs after restoring"; kill "$korvane"; }
+
+# --- a note typed while the simulator streams, read back from the full-precision CSV -------
+rm -f "$ini.lock"
+xsession_program
+main="$(wait_window 'Korvane 联机应用程序')"
+sleep 1
+open_sim_port "$main"
+if main="$(wait_window "Korvane 联机应用程序 - COM$com")"; then
+  # The frame-timing check takes four frames; then the chart has steps to note.
+  sleep 7
+  keys "$main" ctrl+m
+  if note="$(wait_window '添加备注' 50)"; then
+    sleep 0.5
+    xdotool windowfocus --sync "$note"
+    xdotool type --delay 60 'cell warm 42'
+    xdotool key --clearmodifiers Return
+  else
+    fail "Ctrl+M brought no note dialog"
+  fi
+  sleep 0.5
+  keys "$main" ctrl+r
+  if list="$(wait_window '记录' 50)"; then
+    # The recording going on is the newest, the first row; from the list four tabs go to the
+    # full export's button.
+    sleep 1.5
+    xdotool mousemove --window "$list" 120 48 click 1
+    sleep 0.3
+    keys "$list" Home Tab Tab Tab Tab space
+    if save="$(wait_window '导出完整数据' 50)"; then
+      sleep 0.5
+      xdotool windowfocus --sync "$save"
+      xdotool type --delay 20 "$work/noted.csv"
+      xdotool key --clearmodifiers Return
+      for _ in $(seq 50); do
+        [ -s "$work/noted.csv" ] && break
+        sleep 0.1
+      done
+    else
+      fail "no full export dialog"
+    fi
+    sleep 0.5
+    keys "$list" Escape
+  else
+    fail "Ctrl+R brought no recordings dialog"
+  fi
+  head -n1 "$work/noted.csv" 2>/dev/null | grep -q ',State,Note.$' || fail "no Note column in the full CSV"
+  [ "$(grep -c ',cell warm 42.$' "$work/noted.csv" 2>/dev/null)" = 1 ] ||
+    fail "the note is not in the full CSV's Note column once: $(grep -c 'cell warm' "$work/noted.csv" 2>/dev/null)"
+  keys "$main" alt+f x
+  answer_ok "$main" || fail "noted: no quit question"
+  ended || { fail "the program still runs after noting"; kill "$korvane"; }
+else
+  fail "COM$com did not open for the note"
+fi
 
 # MinToTray on, as the options dialog stores it.
 sed -i 's/^\[Software\]$/[Software]\nKorvane\\MinToTray=1/' "$ini"

@@ -189,19 +189,16 @@ private slots:
     {
         QTest::addColumn<bool>("Enabled");
         // Events | keys or popup (at step 2), then what is typed | notes as step:text@recording
-        // | the message box's first line
         QTest::addColumn<QString>("Case");
-        QTest::newRow("no session") << false << " | keys:x | | ";
-        QTest::newRow("a port open without a step yet") << false << "open | keys:x | | ";
-        QTest::newRow("the newest step") << true << "open step step step | keys:warm | 3:warm@0 | ";
-        QTest::newRow("the read-out's step") << true << "open step step step cursor1 | keys:a b | 1:a b@0 | ";
-        QTest::newRow("the popup's point") << true << "open step step step | popup:here | 2:here@0 | ";
-        QTest::newRow("nothing typed: no note") << true << "open step step | keys:  | | ";
-        QTest::newRow("closed: nothing to note") << false << "open step close | keys:x | | ";
-        QTest::newRow("cleared, until the next step") << false << "open step clear | popup:x | | ";
-        QTest::newRow("cleared, then a step") << true << "open step clear step | keys:new | 1:new@0 | ";
-        QTest::newRow("a stored recording the store does not hold")
-            << true << "stored | popup:later | 2:old@90000 2:later@90000 | 备注无法保存到记录中。";
+        QTest::newRow("no session") << false << " | keys:x |";
+        QTest::newRow("a port open without a step yet") << false << "open | keys:x |";
+        QTest::newRow("the newest step") << true << "open step step step | keys:warm | 3:warm@0";
+        QTest::newRow("the read-out's step") << true << "open step step step cursor1 | keys:a b | 1:a b@0";
+        QTest::newRow("the popup's point") << true << "open step step step | popup:here | 2:here@0";
+        QTest::newRow("nothing typed: no note") << true << "open step step | keys:  |";
+        QTest::newRow("closed: nothing to note") << false << "open step close | keys:x |";
+        QTest::newRow("cleared, until the next step") << false << "open step clear | popup:x |";
+        QTest::newRow("cleared, then a step") << true << "open step clear step | keys:new | 1:new@0";
     }
 
     void NoteCommandFollowsTheSession()
@@ -229,19 +226,6 @@ private slots:
                 form.actClearData->trigger();
             else if (event.startsWith(QLatin1String("cursor")))
                 form.Pages->View().Cursor = event.mid(6).toInt();
-            else if (event == QLatin1String("stored")) {
-                TStoredRecording stored;
-                stored.Info.Id = 90000;
-                stored.Info.FrameMode = std::uint8_t(fmSingle);
-                for (std::uint32_t step = 1; step <= 3; ++step)
-                    for (std::uint8_t channel = 0; channel < ChannelCount; ++channel)
-                        stored.Frames.push_back({1'700'000'000'000 + step * 1000, step, 1300, 500, 0, 0, 0, channel,
-                                                 std::uint8_t(csWorking),
-                                                 std::uint8_t(ReportPlausible | ReportNewStep)});
-                stored.Notes.push_back({1, 90000, 2, 1'700'000'002'000, QStringLiteral("old")});
-                form.StartRecordings(true);
-                form.ShowStoredRecording(stored);
-            }
         }
         QCOMPARE(form.actAddNote->isEnabled(), Enabled);
         QCOMPARE(form.actAddNoteHere->isEnabled(), Enabled);
@@ -278,11 +262,6 @@ private slots:
         for (const TNote &note : f.Session().Notes())
             notes << QStringLiteral("%1:%2@%3").arg(note.Step).arg(note.Text).arg(note.Recording);
         QCOMPARE(notes.join(QLatin1Char(' ')), parts[2]);
-        // The cause, where the store knows one, follows on a second line.
-        f.WaitForStore();
-        QTRY_COMPARE(
-            answerer.Texts.filter(QStringLiteral("备注")).join(QLatin1Char('|')).section(QLatin1Char('\n'), 0, 0),
-            parts[3]);
     }
 
     void ClosedWindowsUncheckTheirCommands()

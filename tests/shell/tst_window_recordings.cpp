@@ -246,14 +246,23 @@ private slots:
         for (const TNote &note : reopened->Notes)
             stored << QStringLiteral("%1:%2").arg(note.Step).arg(note.Text);
         QCOMPARE(stored, QStringList({"5:热了", "5:再看, 再说", "20:看过"}));
+        // One the store cannot take, the recording deleted meanwhile, is said.
+        {
+            TRecordingStore other;
+            other.Open(TfrmMain::RecordingsPath());
+            QCOMPARE(other.Delete({listed[0].Id}), 1);
+        }
+        QVERIFY(g.Session().AddNote(21, QStringLiteral("丢了")));
+        QTRY_COMPARE(answerer.Count(), 1);
+        QVERIFY(answerer.Texts[0].startsWith(QStringLiteral("备注无法保存到记录中。")));
         // Showing it again recorded nothing; a port opened now starts a recording of its own.
-        QCOMPARE(ListedRecordings().size(), std::size_t(1));
+        QCOMPARE(ListedRecordings().size(), std::size_t(0));
         g.OpenIn(fmSingle);
         g.FeedStep(1300, 400);
         QCOMPARE(g.Session().ExportLines.Count(), std::size_t(1 + 4));
         g.Form->Recorder->Flush();
-        QCOMPARE(ListedRecordings().size(), std::size_t(2));
-        QCOMPARE(answerer.Count(), 0); // ended cleanly: nothing to restore, and nothing replaced
+        QCOMPARE(ListedRecordings().size(), std::size_t(1));
+        QCOMPARE(answerer.Count(), 1); // ended cleanly: nothing to restore, and nothing replaced
     }
 
     // The real program killed during reception: at the next start the recording is offered and
