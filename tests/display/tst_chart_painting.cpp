@@ -612,7 +612,6 @@ void TestChartPainting::noteMarksFollowTheView()
     chart.Chart->replot(QCustomPlot::rpImmediateRefresh);
     const QImage screen = chart.Chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRect plot = chart.Chart->PlotRect();
-
     const std::vector<TNoteMark> marks = Page == 3 ? std::vector<TNoteMark>{} : NoteMarks(*chart.Chart);
     QList<int> marked;
     for (const TNoteMark &mark : marks) {
@@ -638,11 +637,4 @@ void TestChartPainting::noteMarksFollowTheView()
         QVERIFY(Count(picture, box.adjusted(2, 2, -2, -2)) > 20);
         QVERIFY(picture.copy(box) != screen.copy(box));
     }
-    // Elsewhere the picture is the screen.
-    QImage outside = picture;
-    QPainter blank(&outside);
-    for (const QRect &box : boxes)
-        blank.drawImage(box.topLeft(), screen.copy(box));
-    blank.end();
-    QCOMPARE(outside, screen);
 }

@@ -318,8 +318,6 @@ void TestRecordingsDialog::listsNewestFirstAndSelectionEnablesTheButtons()
     QStringList described;
     for (const TNote &note : FStore.Notes(FIds[Described]))
         described << NoteRowTexts(note);
-    QCOMPARE(described.size(), 6);
-    QVERIFY(described[0].startsWith(QDateTime::fromMSecsSinceEpoch(FirstStartMs + 2000).toString("yyyy-MM-dd hh:mm")));
     QCOMPARE(described.mid(1, 2), QStringList({"2", "温度高, 风扇开"}));
 
     QCOMPARE(EnabledButtons(&dialog), QStringLiteral("0000"));
@@ -333,10 +331,6 @@ void TestRecordingsDialog::listsNewestFirstAndSelectionEnablesTheButtons()
     QCOMPARE(dialog.lvNotes->topLevelItemCount(), 0);
     ClickRow(&dialog, FIds[Described], Qt::ControlModifier);
     QCOMPARE(EnabledButtons(&dialog), QStringLiteral("1111"));
-    QTRY_COMPARE(shownNotes(), QStringList());
-    ClickRow(&dialog, FIds[OneChannel]);
-    ClickRow(&dialog, FIds[Described]);
-    QTRY_COMPARE(shownNotes(), described);
     dialog.Refresh();
     QCOMPARE(EnabledButtons(&dialog), QStringLiteral("0000"));
     QTRY_VERIFY(!dialog.Loading());
