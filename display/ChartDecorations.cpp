@@ -2,6 +2,7 @@
 
 #include "AxisPainter.h"
 #include "ChartBuilder.h"
+#include "ChartNotes.h"
 #include "ChartPages.h"
 #include "KRVChart.h"
 #include "charger/KRVCharger.h"
@@ -184,8 +185,12 @@ void TChartDecorations::ChartAfterDraw(QCPPainter *Painter)
         PaintValueAxis(Painter, axis->Axis, at);
     }
     const int capacity = AxisIndexOfToken(vtCapacity);
-    if (capacity < 0 || capacity != FPages.CurrentAxisIndex())
+    // The capacity page's bars stand on no time axis. A picture (no caching) has no hover to
+    // read the notes with, so it carries their texts.
+    if (capacity < 0 || capacity != FPages.CurrentAxisIndex()) {
+        PaintNoteMarks(*Painter, FChart, Painter->modes().testFlag(QCPPainter::pmNoCaching));
         return;
+    }
     // The base line of the bars, along the time axis.
     const QRect plot = FChart.PlotRect();
     Painter->setPen(FChart.TimeAxis()->basePen());

@@ -122,19 +122,11 @@ bool TChartGestures::Key(QKeyEvent *Event)
 void TChartGestures::HoverAt(double X)
 {
     const QRect plot = FChart.PlotRect();
-    const std::int64_t steps = FPages.Steps();
-    if (X < plot.left() || X > plot.right() || steps <= 0) {
+    const std::optional<std::int64_t> step = FPages.StepNearPixel(X);
+    if (X < plot.left() || X > plot.right() || !step) {
         HideCursor();
         return;
     }
-    const QCPRange view = FChart.TimeAxis()->range();
-    const auto first = std::max<std::int64_t>(1, std::int64_t(std::ceil(view.lower)));
-    const auto last = std::min<std::int64_t>(steps, std::int64_t(std::floor(view.upper)));
-    if (first > last) {
-        HideCursor();
-        return;
-    }
-    const std::int64_t step = std::clamp<std::int64_t>(std::llround(FChart.TimeAxis()->pixelToCoord(X)), first, last);
     if (FPages.View().Cursor == step)
         return;
     FPages.View().Cursor = step;

@@ -287,6 +287,16 @@ void TChartPages::scrlbrChartScroll(int ScrollPos)
 
 std::int64_t TChartPages::Steps() const { return FCharger.SampleCount(); }
 
+std::optional<std::int64_t> TChartPages::StepNearPixel(double X) const
+{
+    const QCPRange view = FChart.TimeAxis()->range();
+    const auto first = std::max<std::int64_t>(1, std::int64_t(std::ceil(view.lower)));
+    const auto last = std::min<std::int64_t>(Steps(), std::int64_t(std::floor(view.upper)));
+    if (first > last)
+        return std::nullopt;
+    return std::clamp<std::int64_t>(std::llround(FChart.TimeAxis()->pixelToCoord(X)), first, last);
+}
+
 void TChartPages::ZoomTime(double Anchor, double Factor)
 {
     if (!actAllowScrollChart->isChecked())

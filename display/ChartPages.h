@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -86,6 +87,8 @@ public:
     QTabBar *Tabs() const { return FTabs; }
     const TChannelRows &Rows() const { return FRows; }
     std::int64_t Steps() const;
+    // The step in view nearest to pixel X of the time axis; none while no step is in view.
+    std::optional<std::int64_t> StepNearPixel(double X) const;
 
 private:
     // The first step automatic scrolling may bring into view: the page ending at the newest

@@ -1,5 +1,6 @@
 #include "ChartReadout.h"
 
+#include "ChartNotes.h"
 #include "ChartTickers.h"
 #include "DataBox.h"
 #include "ExportLines.h"
@@ -51,7 +52,9 @@ QSize ContentSize(const QFontMetrics &Metrics, const TReadout &Readout)
             w += Gap + Metrics.horizontalAdvance(value.Text);
         width = std::max(width, w);
     }
-    const auto rows = static_cast<int>(HeadTexts(Readout).size() + Readout.Lines.size());
+    for (const QString &note : Readout.Notes)
+        width = std::max(width, Metrics.horizontalAdvance(note));
+    const auto rows = static_cast<int>(HeadTexts(Readout).size() + Readout.Lines.size() + Readout.Notes.size());
     return {width, rows * Metrics.height()};
 }
 
@@ -97,6 +100,10 @@ TReadout ReadoutAt(const TKRVChart &Chart, const TChannelRows &Rows, std::int64_
         line.Label = LabelOf(Rows, int(channel));
         readout.Lines.push_back(std::move(line));
     }
+    // A long note is cut to half the plot's width: the box stays inside the plot.
+    const QFontMetrics metrics(Chart.font());
+    for (const QString &note : NoteTextsNear(Chart, Chart.TimeAxis()->coordToPixel(double(Step))))
+        readout.Notes << metrics.elidedText(note, Qt::ElideRight, std::max(1, Chart.PlotRect().width() / 2));
     return readout;
 }
 
@@ -147,6 +154,11 @@ void PaintReadout(QPainter &Painter, const TKRVChart &Chart, const TReadout &Rea
             Painter.drawText(x, y, value.Text);
             x += metrics.horizontalAdvance(value.Text);
         }
+        y += metrics.height();
+    }
+    Painter.setPen(NoteMarkColor);
+    for (const QString &note : Readout.Notes) {
+        Painter.drawText(left, y, note);
         y += metrics.height();
     }
     Painter.restore();

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -27,6 +28,8 @@ struct TReadout {
     QString WorkingTime; // "hh:mm"
     QString WallClock;   // "yyyy-MM-dd hh:mm:ss"; empty when the step's time is not known
     std::vector<TLine> Lines;
+    // The notes whose marks stand at the cursor.
+    QStringList Notes;
 };
 
 // The read-out at Step from the shown series: lines where they have a point at the step, bars

@@ -2,6 +2,7 @@
 
 #include "ChartSeries.h"
 #include "StepClock.h"
+#include "recordings/RecordingTypes.h"
 
 #include <qcustomplot.h>
 
@@ -82,6 +83,8 @@ public:
     // time labels and the read-out: the session's, set by its owner.
     const TStepClock *StepClock = nullptr;
     const TExportLines *Records = nullptr;
+    // The session's notes, in step order, for their marks.
+    const std::vector<TNote> *Notes = nullptr;
 
     // Painted over the chart on screen only, never into pictures: the read-out cursor.
     std::function<void(QPainter &)> OnPaintOverlay;

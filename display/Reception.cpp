@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 TReception::TReception(TKRVCharger &Charger, QObject *Parent) : QObject(Parent), FCharger(Charger) {}
 
 void TReception::Reset()
@@ -9,6 +11,9 @@ void TReception::Reset()
     BuildChannelRows(Rows, FCharger.Channels().Count());
     ExportLines.Clear();
     StepClock.Clear();
+    FNotes.clear();
+    FStoredRecording = 0;
+    ++FSession;
     emit SessionReset();
 }
 
@@ -68,6 +73,8 @@ void TReception::Clear()
         row.State = csIdle;
     ExportLines.Clear();
     StepClock.Clear();
+    FNotes.clear();
+    ++FSession;
     emit SessionCleared();
     // What was cleared stays in the store as a recording of its own; the next one starts now.
     EndRecording(ceCleared);
@@ -75,11 +82,15 @@ void TReception::Clear()
         BeginRecording();
 }
 
-void TReception::BeginStored(const std::array<QString, ChannelCount> &Descriptions)
+void TReception::BeginStored(const std::array<QString, ChannelCount> &Descriptions, std::int64_t Recording,
+                             std::vector<TNote> Notes)
 {
     StopAwaitingAdapter();
     FMode = rmStored;
     Reset();
+    FStoredRecording = Recording;
+    FNotes = std::move(Notes);
+    std::stable_sort(FNotes.begin(), FNotes.end(), [](const TNote &A, const TNote &B) { return A.Step < B.Step; });
     for (TChannelRow &row : Rows)
         if (row.ChannelIndex >= 0 && row.ChannelIndex < static_cast<int>(Descriptions.size()))
             row.Description = Descriptions[static_cast<std::size_t>(row.ChannelIndex)];
@@ -108,4 +119,29 @@ void TReception::UpdateChannelRow(TKRVChannel &Channel)
     row->Capacity = Channel.GetValue(vtCapacity);
     ExportLines.Append(FCharger.SampleCount(), row->ChannelIndex + 1, row->Voltage, row->Current, row->WorkingTime,
                        row->Capacity);
+}
+
+bool TReception::CanAddNote() const
+{
+    if (StepClock.Count() == 0)
+        return false;
+    return FMode == rmStored ? FStoredRecording != 0 : FRecording;
+}
+
+bool TReception::AddNote(std::uint32_t Step, const QString &Text)
+{
+    const QString text = Text.simplified().left(NoteMaxLength);
+    if (text.isEmpty() || !CanAddNote() || !StepClock.Knows(Step))
+        return false;
+    TNote note;
+    note.Recording = FMode == rmStored ? FStoredRecording : 0;
+    note.Step = Step;
+    note.WallMs = StepClock.TimeOf(Step).toMSecsSinceEpoch();
+    note.Text = text;
+    // After the notes of the same step: they read in the order they were written.
+    const auto at = std::upper_bound(FNotes.begin(), FNotes.end(), Step,
+                                     [](std::uint32_t S, const TNote &N) { return S < N.Step; });
+    FNotes.insert(at, note);
+    emit NoteAdded(note);
+    return true;
 }

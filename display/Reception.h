@@ -8,11 +8,16 @@
 #include "StepClock.h"
 #include "charger/KRVCharger.h"
 #include "recordings/Charges.h"
+#include "recordings/RecordingTypes.h"
 
 #include <QObject>
 
 #include <array>
 #include <cstdint>
+#include <vector>
+
+// A note's text is one short line.
+inline constexpr int NoteMaxLength = 200;
 
 // rmAwaitingAdapter: the adapter was unplugged and the window waits for it; the port that
 // opens next continues this session. rmStored: a stored recording is shown (and while it is
@@ -36,6 +41,8 @@ public:
     // The port is open, whether frames come or the watchdog expired.
     bool Live() const { return IsLive(FCharger.LinkState()); }
     bool Recording() const { return FRecording; }
+    // Counts the sessions begun and cleared: a step is a step of one of them.
+    std::uint32_t Session() const { return FSession; }
 
     // The link's events, as the window receives them.
     void ChargerOpen();
@@ -46,8 +53,20 @@ public:
     void StopAwaitingAdapter();
     // Cleared by the user: what was received ends; a live port begins the next session now.
     void Clear();
-    // A stored recording is read back into a fresh session; its rows get Descriptions.
-    void BeginStored(const std::array<QString, ChannelCount> &Descriptions);
+    // A stored recording is read back into a fresh session; its rows get Descriptions, and it
+    // brings the notes stored with it.
+    void BeginStored(const std::array<QString, ChannelCount> &Descriptions, std::int64_t Recording = 0,
+                     std::vector<TNote> Notes = {});
+
+    // The session's notes, in step order.
+    const std::vector<TNote> &Notes() const { return FNotes; }
+    // The stored recording shown; 0 for a session received here.
+    std::int64_t StoredRecording() const { return FStoredRecording; }
+    // A note needs a step to stand at, and a recording going on or a stored one to go with.
+    bool CanAddNote() const;
+    // Puts Text (trimmed to one short line) at Step with the step's wall-clock time; false when
+    // nothing can be noted there or Text is empty.
+    bool AddNote(std::uint32_t Step, const QString &Text);
 
 signals:
     // A fresh session: the rows, export lines and step clock are empty; the chart and the data
@@ -62,6 +81,8 @@ signals:
     // A report, after the rows, the export lines and the step clock took it. AfterGap: the
     // first one after a continuation. Replayed: read back from the store.
     void FrameReceived(TKRVChannel *Channel, std::int32_t Flag, bool AfterGap, bool Replayed);
+    // A note was added to the session (its Recording: the stored recording shown, or 0).
+    void NoteAdded(const TNote &Note);
 
 private:
     void Reset();
@@ -73,4 +94,7 @@ private:
     TReceptionMode FMode = rmClosed;
     bool FRecording = false;
     bool FGapNext = false;
+    std::vector<TNote> FNotes;
+    std::int64_t FStoredRecording = 0;
+    std::uint32_t FSession = 0;
 };

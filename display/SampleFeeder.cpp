@@ -16,6 +16,8 @@ TSampleFeeder::TSampleFeeder(TKRVChart &Chart, TReception &Reception, QWidget *O
     // The read-out finds the capacities of a step among the recorded updates.
     FChart.Records = &FReception.ExportLines;
     FChart.StepClock = &FReception.StepClock;
+    FChart.Notes = &FReception.Notes();
+    QObject::connect(&FReception, &TReception::NoteAdded, Owner, [this] { FChart.QueueRepaint(); });
     QObject::connect(
         &FReception, &TReception::FrameReceived, Owner,
         [this](TKRVChannel *Sender, std::int32_t Flag, bool, bool Replayed) { FrameReceived(Sender, Flag, Replayed); });
@@ -26,6 +28,7 @@ TSampleFeeder::~TSampleFeeder()
 {
     FChart.Records = nullptr;
     FChart.StepClock = nullptr;
+    FChart.Notes = nullptr;
 }
 
 std::int64_t TSampleFeeder::NewStepDelta(const TKRVCharger &Charger) const

@@ -277,6 +277,15 @@ constexpr TTextEntry Texts[] = {
     {ChargeDoneNotice, u"%s：%s"},
     {RecordingsConverting, u"正在整理以前的记录……"},
     {RecordingsNotConverted, u"以前的记录文件无法整理，文件保持原样。"},
+    {AddNoteCaption, u"添加备注..."},
+    {AddNoteHint, u"在图表的这一点写下备注"},
+    {AddNoteTitle, u"添加备注"},
+    {AddNotePrompt, u"%s 的备注（最多 %d 个字）："},
+    {NoteNotStored, u"备注无法保存到记录中。"},
+    {RecordingsNotesCaption, u"备注："},
+    {RecordingsNoteTimeColumn, u"时间"},
+    {RecordingsNoteStepColumn, u"采样点"},
+    {RecordingsNoteTextColumn, u"备注"},
 };
 
 constexpr bool EveryIdInPlace()

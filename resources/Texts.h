@@ -270,6 +270,17 @@ enum class TTextId : int {
     RecordingsConverting,
     RecordingsNotConverted,
 
+    // Notes in a recording
+    AddNoteCaption,
+    AddNoteHint,
+    AddNoteTitle,
+    AddNotePrompt,
+    NoteNotStored,
+    RecordingsNotesCaption,
+    RecordingsNoteTimeColumn,
+    RecordingsNoteStepColumn,
+    RecordingsNoteTextColumn,
+
     // Not a text: the number of ids.
     Count
 };

@@ -114,6 +114,9 @@ public:
     QAction *actAllowScrollChart = nullptr;
     QAction *actAutoScroll = nullptr;
     QAction *actClearData = nullptr;
+    QAction *actAddNote = nullptr;
+    // The chart popup's 添加备注: at the point the menu came up at.
+    QAction *actAddNoteHere = nullptr;
     QAction *actHelpOnLineHelp = nullptr;
     QAction *actHelpHomePage = nullptr;
     QAction *actHelpAbout = nullptr;
@@ -229,6 +232,13 @@ private:
     void actFileClearReopenListExecute();
     void ChargerFailure(TKRVCharger *Sender);
     void actClearDataExecute();
+    // Notes (MainNotes.cpp): asked for, put into the session at Step (the read-out's step or
+    // the newest without one), and stored with a stored recording shown.
+    void BindNotes();
+    void AddNote(std::optional<std::int64_t> Step);
+    void UpdateNoteCommand();
+    void StoreNote(const TNote &Note);
+    QPoint FPopupPoint;
     void actViewPortStatePanelExecute(QAction *Sender);
     // Picture saving and export: the shared save dialog and the two commands.
     void BindSaveCommands();

@@ -72,6 +72,8 @@ const TActionEntry ActionTable[] = {
     {&TfrmMain::actAllowScrollChart, "Chart", TTextId::AllowScrollChartCaption, NoHint, "", -1, true, true, true, 0},
     {&TfrmMain::actAutoScroll, "Chart", TTextId::AutoScrollCaption, NoHint, "", -1, true, true, true, 0},
     {&TfrmMain::actClearData, "Chart", TTextId::ClearDataCaption, NoHint, "Ctrl+D", 22, false, false, true, 0},
+    {&TfrmMain::actAddNote, "Chart", TTextId::AddNoteCaption, TTextId::AddNoteHint, "Ctrl+M", -1, false, false, false,
+     0},
     {&TfrmMain::actHelpOnLineHelp, "Help", TTextId::HelpOnLineHelpCaption, NoHint, "F1", 3, false, false, true, 0},
     {&TfrmMain::actHelpHomePage, "Help", TTextId::HelpHomePageCaption, NoHint, "", 4, false, false, true, 0},
     {&TfrmMain::actHelpAbout, "Help", TTextId::HelpAboutCaption, NoHint, "", -1, false, false, true, 0},
@@ -116,6 +118,7 @@ void TfrmMain::CreateActions()
     connect(actShowLegend, &QAction::triggered, this, [this] { Pages->actShowLegendExecute(); });
     connect(actAllowScrollChart, &QAction::triggered, this, [this] { Pages->actAllowScrollChartExecute(); });
     connect(actClearData, &QAction::triggered, this, [this] { actClearDataExecute(); });
+    connect(actAddNote, &QAction::triggered, this, [this] { AddNote(std::nullopt); });
     connect(actFileOption, &QAction::triggered, this, [this] { actFileOptionExecute(); });
     connect(actHelpOnLineHelp, &QAction::triggered, this, [this] { actHelpOnLineHelpExecute(); });
     connect(actHelpHomePage, &QAction::triggered, this, [this] { actHelpHomePageExecute(); });
@@ -166,6 +169,7 @@ void TfrmMain::CreateMenusAndToolbars()
     mnuChart->addAction(actAutoScroll);
     mnuChart->addSeparator();
     mnuChart->addAction(actClearData);
+    mnuChart->addAction(actAddNote);
     mnuChart->addSeparator();
     mnuChart->addAction(actShowAllLine);
 
@@ -211,10 +215,20 @@ void TfrmMain::CreateMenusAndToolbars()
     TBXpmChart->addAction(actShowLegend);
     TBXpmChart->addAction(actAllowScrollChart);
     TBXpmChart->addAction(actAutoScroll);
+    // The popup's own item: it notes the step under the point the menu came up at.
+    actAddNoteHere = new QAction(this);
+    actAddNoteHere->setEnabled(false);
+    TBXpmChart->addSeparator();
+    TBXpmChart->addAction(actAddNoteHere);
+    connect(actAddNote, &QAction::changed, actAddNoteHere,
+            [this] { actAddNoteHere->setEnabled(actAddNote->isEnabled()); });
+    connect(actAddNoteHere, &QAction::triggered, this, [this] { AddNote(Pages->StepNearPixel(FPopupPoint.x())); });
 
     Chart->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Chart, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &At) { TBXpmChart->popup(Chart->mapToGlobal(At)); });
+    connect(Chart, &QWidget::customContextMenuRequested, this, [this](const QPoint &At) {
+        FPopupPoint = At;
+        TBXpmChart->popup(Chart->mapToGlobal(At));
+    });
 
     TBXpmTrayIcon->addAction(actShowMainWindow);
     TBXpmTrayIcon->setDefaultAction(actShowMainWindow);
@@ -237,6 +251,7 @@ void TfrmMain::ApplyUiTexts()
     mnuToolbars->setTitle(LoadStr(TTextId::MenuToolbars));
     mnuChart->setTitle(LoadStr(TTextId::MenuChart));
     mnuHelp->setTitle(LoadStr(TTextId::MenuHelp));
+    actAddNoteHere->setText(LoadStr(TTextId::AddNoteCaption));
     for (const TActionEntry &entry : ActionTable) {
         QAction *action = this->*entry.Member;
         action->setText(LoadStr(entry.Caption));

@@ -273,6 +273,7 @@ void TfrmMain::BindReception()
         Chart->QueueRepaint();
     });
     ChargeNotices->Follow(*Reception, this);
+    BindNotes();
 }
 
 void TfrmMain::actClearDataExecute()

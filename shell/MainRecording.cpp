@@ -241,7 +241,7 @@ void TfrmMain::ShowStoredRecording(const TStoredRecording &Recording)
     StopReconnecting();
     Charger->Close();
     Charger->ResetLink();
-    Reception->BeginStored(Recording.Info.Descriptions);
+    Reception->BeginStored(Recording.Info.Descriptions, Recording.Info.Id, Recording.Notes);
 
     const auto mode = static_cast<TFrameMode>(Recording.Info.FrameMode);
     for (const TRecordedFrame &frame : Recording.Frames) {

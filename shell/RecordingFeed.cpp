@@ -17,6 +17,11 @@ TRecordingFeed::TRecordingFeed(TReception &Reception, TKRVCharger &Charger, TRec
                 if (!Replayed)
                     Push(*Channel, Flag, AfterGap);
             });
+    // A stored recording's notes go to the store by the window.
+    connect(&Reception, &TReception::NoteAdded, this, [this](const TNote &Note) {
+        if (Note.Recording == 0 && FRecorder.IsRecording())
+            FRecorder.AddNote(Note);
+    });
     if (Reception.Recording())
         Begin();
 }

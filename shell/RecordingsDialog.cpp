@@ -49,6 +49,12 @@ QString MarkText(const TRecordingInfo &Info)
 
 } // namespace
 
+QStringList NoteRowTexts(const TNote &Note)
+{
+    return {QDateTime::fromMSecsSinceEpoch(Note.WallMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+            QString::number(Note.Step), Note.Text};
+}
+
 QStringList RecordingRowTexts(const TRecordingInfo &Info)
 {
     QStringList charged;
@@ -88,7 +94,7 @@ TfrmRecordings::TfrmRecordings(TStoreWorker &Worker, QWidget *Parent)
 void TfrmRecordings::CreateDesign()
 {
     setFont(DialogFont());
-    resize(820, 380);
+    resize(820, 460);
 
     lvRecordings = new QTreeWidget(this);
     lvRecordings->setObjectName(QStringLiteral("lvRecordings"));
@@ -98,7 +104,10 @@ void TfrmRecordings::CreateDesign()
     lvRecordings->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvRecordings->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvRecordings->setAllColumnsShowFocus(true);
-    connect(lvRecordings, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(lvRecordings, &QTreeWidget::itemSelectionChanged, this, [this] {
+        UpdateButtons();
+        ReadNotes();
+    });
     connect(lvRecordings, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *Row) { Open(Row->data(0, RecordingIdRole).toLongLong()); });
 
@@ -124,6 +133,16 @@ void TfrmRecordings::CreateDesign()
     connect(btnExportFull, &QPushButton::clicked, this, [this] { btnExportClick(true); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
+    // After the buttons: the tab order goes from the list to its commands.
+    lblNotes = new QLabel(this);
+    lblNotes->setObjectName(QStringLiteral("lblNotes"));
+    lvNotes = new QTreeWidget(this);
+    lvNotes->setObjectName(QStringLiteral("lvNotes"));
+    lvNotes->setColumnCount(3);
+    lvNotes->setRootIsDecorated(false);
+    lvNotes->setUniformRowHeights(true);
+    lblNotes->setBuddy(lvNotes);
+
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(lblLoading);
     buttons->addWidget(btnOpen);
@@ -133,7 +152,9 @@ void TfrmRecordings::CreateDesign()
     buttons->addStretch(1);
     buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(lvRecordings);
+    layout->addWidget(lvRecordings, 3);
+    layout->addWidget(lblNotes);
+    layout->addWidget(lvNotes, 1);
     layout->addLayout(buttons);
 }
 
@@ -145,6 +166,9 @@ void TfrmRecordings::SetTexts()
          LoadStr(TTextId::RecordingsDurationColumn), LoadStr(TTextId::RecordingsChargedColumn),
          LoadStr(TTextId::RecordingsCapacityColumn), LoadStr(TTextId::RecordingsDescriptionColumn),
          LoadStr(TTextId::RecordingsSizeColumn), LoadStr(TTextId::RecordingsMarkColumn)});
+    lblNotes->setText(LoadStr(TTextId::RecordingsNotesCaption));
+    lvNotes->setHeaderLabels({LoadStr(TTextId::RecordingsNoteTimeColumn), LoadStr(TTextId::RecordingsNoteStepColumn),
+                              LoadStr(TTextId::RecordingsNoteTextColumn)});
     btnOpen->setText(LoadStr(TTextId::RecordingsOpenCaption));
     btnDelete->setText(LoadStr(TTextId::RecordingsDeleteCaption));
     btnExport->setText(LoadStr(TTextId::RecordingsExportCaption));
@@ -210,6 +234,7 @@ void TfrmRecordings::FillList(const std::vector<TRecordingInfo> &Recordings)
         lvRecordings->resizeColumnToContents(column);
     lvRecordings->setUpdatesEnabled(true);
     UpdateButtons();
+    ReadNotes();
 }
 
 std::vector<std::int64_t> TfrmRecordings::SelectedIds() const
@@ -232,6 +257,30 @@ void TfrmRecordings::UpdateButtons()
     btnExportFull->setEnabled(selected == 1);
     // A store made by a newer build is only for viewing.
     btnDelete->setEnabled(selected >= 1 && FWorker.Opening().Status != TStoreStatus::ssReadOnly);
+}
+
+void TfrmRecordings::ReadNotes()
+{
+    const std::vector<std::int64_t> ids = SelectedIds();
+    const std::int64_t id = ids.size() == 1 ? ids.front() : 0;
+    if (id == FNotesOf)
+        return;
+    FNotesOf = id;
+    lvNotes->clear();
+    if (id == 0)
+        return;
+    // Not a wait of the list's: moving through it with the keys stays possible meanwhile.
+    FWorker.Run([id](TRecordingStore &Store) { return Store.Notes(id); }, this,
+                [this, id](const std::vector<TNote> &Notes) {
+                    if (id != FNotesOf)
+                        return;
+                    QList<QTreeWidgetItem *> rows;
+                    for (const TNote &note : Notes)
+                        rows << new QTreeWidgetItem(NoteRowTexts(note));
+                    lvNotes->addTopLevelItems(rows);
+                    for (int column = 0; column + 1 < lvNotes->columnCount(); ++column)
+                        lvNotes->resizeColumnToContents(column);
+                });
 }
 
 void TfrmRecordings::Read(std::int64_t Id, std::function<void(const TStoredRecording &)> Then)

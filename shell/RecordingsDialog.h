@@ -16,6 +16,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TStoreWorker;
+struct TNote;
 struct TRecordingInfo;
 struct TStoredRecording;
 
@@ -26,6 +27,8 @@ enum class TRecordingColumn : int { Start, Port, Duration, Charged, Capacity, De
 // (h:mm), the charged channels, each charged channel's final capacity, the channels'
 // descriptions, the size on disk, and whether it is being written or did not end cleanly.
 QStringList RecordingRowTexts(const TRecordingInfo &Info);
+// A note's row in the notes list: its wall-clock time, its step, its text.
+QStringList NoteRowTexts(const TNote &Note);
 
 class TfrmRecordings : public QDialog
 {
@@ -49,6 +52,9 @@ public:
 
     QTreeWidget *lvRecordings = nullptr; // a row's data in column 0 holds the recording's id
     QLabel *lblLoading = nullptr;        // shown while the store is asked
+    // The notes of the one recording selected, read from the store as the selection changes.
+    QLabel *lblNotes = nullptr;
+    QTreeWidget *lvNotes = nullptr;
     QPushButton *btnOpen = nullptr;
     QPushButton *btnDelete = nullptr;
     QPushButton *btnExport = nullptr;
@@ -61,6 +67,7 @@ private:
     void FillList(const std::vector<TRecordingInfo> &Recordings);
     std::vector<std::int64_t> SelectedIds() const;
     void UpdateButtons();
+    void ReadNotes();
     // Says Text while the store is asked, and waits no longer once the answer came.
     void BeginAsking(const QString &Text);
     void EndAsking();
@@ -75,4 +82,6 @@ private:
 
     TStoreWorker &FWorker;
     int FPending = 0;
+    // The recording whose notes were asked for last; an older answer is dropped.
+    std::int64_t FNotesOf = 0;
 };

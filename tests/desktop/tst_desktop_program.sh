@@ -5,7 +5,8 @@
 #  - the desktop scripts' window wait matches pid and title together;
 #  - the quit question, answered OK, ends the process and the recent ports are saved, whether
 #    it came from the tray menu (window hidden in the tray), the close box or the File menu;
-#  - a program killed while receiving offers its recording at the next start and restores it.
+#  - a program killed while receiving offers its recording at the next start and restores it;
+#  - a note typed with the keyboard while receiving reaches the full-precision CSV's Note column.
 #   tst_desktop_program.sh KORVANE SIMULATOR
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -162,6 +163,35 @@ else
   fail "no restore question after the kill"
 fi
 ended || { fail "the program still runs after restoring"; kill "$korvane"; }
+
+# --- a note typed while the simulator streams, read back from the full-precision CSV -------
+rm -f "$ini.lock"
+xsession_program
+open_sim_port "$(wait_window 'Korvane 联机应用程序')"
+main="$(wait_window "Korvane 联机应用程序 - COM$com")" || fail "COM$com did not open for the note"
+# The frame-timing check takes four frames; then the chart has steps to note.
+sleep 7
+keys "$main" ctrl+m
+note="$(wait_window '添加备注' 50)" || fail "Ctrl+M brought no note dialog"
+sleep 0.5
+xdotool windowfocus --sync "$note" type --delay 60 'cell warm 42'
+xdotool key --clearmodifiers Return
+keys "$main" ctrl+r
+# The recording going on is the first row; from the list four tabs lead to the full export.
+list="$(wait_window '记录' 50)" || fail "Ctrl+R brought no recordings dialog"
+sleep 1.5
+xdotool mousemove --window "$list" 120 48 click 1
+keys "$list" Home Tab Tab Tab Tab space
+save="$(wait_window '导出完整数据' 50)" || fail "no full export dialog"
+xdotool windowfocus --sync "$save" type --delay 20 "$work/noted.csv"
+xdotool key --clearmodifiers Return
+for _ in $(seq 50); do [ -s "$work/noted.csv" ] && break; sleep 0.1; done
+head -n1 "$work/noted.csv" | grep -q ',State,Note.$' || fail "no Note column in the full CSV"
+[ "$(grep -c ',cell warm 42.$' "$work/noted.csv")" = 1 ] || fail "the note is not once in the Note column"
+keys "$list" Escape
+keys "$main" alt+f x
+answer_ok "$main" || fail "noted: no quit question"
+ended || { fail "the program still runs after noting"; kill "$korvane"; }
 
 # MinToTray on, as the options dialog stores it.
 sed -i 's/^\[Software\]$/[Software]\nKorvane\\MinToTray=1/' "$ini"

@@ -5,6 +5,7 @@
 #include "display/AxisPainter.h"
 #include "display/ChartBuilder.h"
 #include "display/ChartDecorations.h"
+#include "display/ChartNotes.h"
 #include "display/ChartPages.h"
 #include "display/ChartTickers.h"
 #include "display/KRVChart.h"
@@ -161,6 +162,8 @@ private slots:
     void timeTicksStandOnWholeMinutes();
     void textOnTheChartStaysDarkOnADarkDesktop();
     void linesCrossInFrontOfTheBars();
+    void noteMarksFollowTheView_data();
+    void noteMarksFollowTheView();
 };
 
 void TestChartPainting::initTestCase()
@@ -571,3 +574,67 @@ void TestChartPainting::linesCrossInFrontOfTheBars()
 
 QTEST_MAIN(TestChartPainting)
 #include "tst_chart_painting.moc"
+
+void TestChartPainting::noteMarksFollowTheView_data()
+{
+    QTest::addColumn<int>("Page");
+    QTest::addColumn<double>("Lower");
+    QTest::addColumn<double>("Upper");
+    QTest::addColumn<QList<int>>("Notes"); // steps; a step twice has two notes
+    QTest::addColumn<QList<int>>("Marked");
+
+    QTest::newRow("first page") << 0 << 1.0 << 150.0 << QList<int>{10, 75, 140, 200} << QList<int>{10, 75, 140};
+    QTest::newRow("paged on, two notes at one step")
+        << 0 << 151.0 << 300.0 << QList<int>{10, 160, 160, 290} << QList<int>{160, 290};
+    QTest::newRow("zoomed in") << 1 << 70.0 << 80.0 << QList<int>{10, 75, 140} << QList<int>{75};
+    QTest::newRow("zoomed out, neighbours' texts in rows of their own")
+        << 0 << 1.0 << 6000.0 << QList<int>{10, 11, 12, 3000} << QList<int>{10, 11, 12, 3000};
+    QTest::newRow("at the right end the text goes left") << 2 << 1.0 << 150.0 << QList<int>{149} << QList<int>{149};
+    QTest::newRow("no marks over the capacity bars") << 3 << 1.0 << 150.0 << QList<int>{75} << QList<int>{};
+}
+
+void TestChartPainting::noteMarksFollowTheView()
+{
+    QFETCH(int, Page);
+    QFETCH(double, Lower);
+    QFETCH(double, Upper);
+    QFETCH(QList<int>, Notes);
+    QFETCH(QList<int>, Marked);
+
+    TPaintedChart chart;
+    std::vector<TNote> notes;
+    for (int step : Notes)
+        notes.push_back({0, 0, std::uint32_t(step), 0, QStringLiteral("note %1 %2").arg(step).arg(notes.size())});
+    chart.Chart->Notes = &notes;
+    chart.ShowPage(Page);
+    chart.Chart->SetTimeRange(Lower, Upper);
+    const QImage picture = chart.Render();
+    chart.Chart->replot(QCustomPlot::rpImmediateRefresh);
+    const QImage screen = chart.Chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect plot = chart.Chart->PlotRect();
+    const std::vector<TNoteMark> marks = Page == 3 ? std::vector<TNoteMark>{} : NoteMarks(*chart.Chart);
+    QList<int> marked;
+    for (const TNoteMark &mark : marks) {
+        marked << int(mark.Step);
+        QCOMPARE(mark.X, chart.Chart->TimeAxis()->coordToPixel(mark.Step));
+        QCOMPARE(mark.Texts.size(), Notes.count(int(mark.Step)));
+        QVERIFY(NoteTextsNear(*chart.Chart, mark.X + 2).contains(mark.Texts.first()));
+        // The flag, on screen and in the picture.
+        for (const QImage &image : {picture, screen})
+            QCOMPARE(Count(image, mark.Flag, NoteMarkColor), mark.Flag.width() * mark.Flag.height());
+    }
+    QCOMPARE(marked, Marked);
+    if (marks.empty())
+        QCOMPARE(Count(picture, plot, NoteMarkColor, 60), 0);
+
+    // The texts are the picture's alone, in boxes inside the plot that keep apart.
+    const std::vector<QRect> boxes = NoteLabelBoxes(*chart.Chart, marks);
+    QRegion texts;
+    for (const QRect &box : boxes) {
+        QVERIFY(plot.contains(box));
+        QVERIFY(!texts.intersects(box));
+        texts += box;
+        QVERIFY(Count(picture, box.adjusted(2, 2, -2, -2)) > 20);
+        QVERIFY(picture.copy(box) != screen.copy(box));
+    }
+}

@@ -19,31 +19,47 @@ void TestReception::FollowsTheLink_data()
     QTest::addColumn<QString>("Events");
     QTest::addColumn<QString>("Said");
     QTest::addColumn<int>("Mode");
-    QTest::addColumn<int>("Voltage"); // channel 1's row
-    QTest::addColumn<int>("Lines");   // export lines, the header included
+    QTest::addColumn<int>("Voltage");   // channel 1's row
+    QTest::addColumn<int>("Lines");     // export lines, the header included
+    QTest::addColumn<QString>("Notes"); // step:text@recording, in order
 
     QTest::newRow("open, frames, close") << "open f1300 f1310 close"
-                                         << "reset begin frame frame end:closed" << int(rmClosed) << 1310 << 3;
+                                         << "reset begin frame frame end:closed" << int(rmClosed) << 1310 << 3 << "";
     QTest::newRow("unplugged and back: one session, the first frame after the gap marked")
         << "open f1300 unplug open f1320"
-        << "reset begin frame continued frame+gap" << int(rmLive) << 1320 << 3;
+        << "reset begin frame continued frame+gap" << int(rmLive) << 1320 << 3 << "";
     QTest::newRow("waiting for the adapter given up ends the recording")
         << "open f1300 unplug giveup"
-        << "reset begin frame end:adapter-lost" << int(rmClosed) << 1300 << 2;
+        << "reset begin frame end:adapter-lost" << int(rmClosed) << 1300 << 2 << "";
     QTest::newRow("a port opened after giving up begins afresh")
         << "open f1300 unplug giveup open"
-        << "reset begin frame end:adapter-lost reset begin" << int(rmLive) << 0 << 0;
+        << "reset begin frame end:adapter-lost reset begin" << int(rmLive) << 0 << 0 << "";
     QTest::newRow("cleared while live: the next recording begins at once")
         << "open f1300 clear f1310"
-        << "reset begin frame cleared end:cleared begin frame" << int(rmLive) << 1310 << 2;
+        << "reset begin frame cleared end:cleared begin frame" << int(rmLive) << 1310 << 2 << "";
     QTest::newRow("cleared while closed: nothing to record") << "clear"
-                                                             << "cleared" << int(rmClosed) << 0 << 0;
+                                                             << "cleared" << int(rmClosed) << 0 << 0 << "";
     QTest::newRow("a stored recording replaces the live one")
         << "open f1300 stored"
-        << "reset begin frame end:closed reset replayed" << int(rmStored) << 1250 << 2;
+        << "reset begin frame end:closed reset replayed" << int(rmStored) << 1250 << 2 << "1:kept@7";
     QTest::newRow("a port opened over a stored recording")
         << "stored open f1300"
-        << "reset replayed reset begin frame" << int(rmLive) << 1300 << 2;
+        << "reset replayed reset begin frame" << int(rmLive) << 1300 << 2 << "";
+
+    // Notes: "note" writes one at the newest step; only a step of a recording going on or of a
+    // stored one takes it.
+    QTest::newRow("notes of a live session, in step order, gone with a clear")
+        << "open f1300 note f1310 note clear f1320"
+        << "reset begin frame note frame note cleared end:cleared begin frame" << int(rmLive) << 1320 << 2 << "";
+    QTest::newRow("notes while receiving and while the adapter is awaited; none once closed")
+        << "open f1300 note unplug note giveup note"
+        << "reset begin frame note note end:adapter-lost" << int(rmClosed) << 1300 << 2 << "1:n1@0 1:n2@0";
+    QTest::newRow("no note before the first step, nor after a clear")
+        << "open note f1300 clear note"
+        << "reset begin frame cleared end:cleared begin" << int(rmLive) << 1300 << 0 << "";
+    QTest::newRow("a stored recording's notes, and one added to it, carry its id")
+        << "stored note"
+        << "reset replayed note" << int(rmStored) << 1250 << 2 << "1:kept@7 1:n1@7";
 }
 
 void TestReception::FollowsTheLink()
@@ -53,6 +69,7 @@ void TestReception::FollowsTheLink()
     QFETCH(int, Mode);
     QFETCH(int, Voltage);
     QFETCH(int, Lines);
+    QFETCH(QString, Notes);
 
     TLinkFixture f;
     TKRVCharger &charger = *f.Charger;
@@ -80,6 +97,8 @@ void TestReception::FollowsTheLink()
             [&](TKRVChannel *, std::int32_t, bool AfterGap, bool Replayed) {
                 said << (Replayed ? "replayed" : AfterGap ? "frame+gap" : "frame");
             });
+    connect(&reception, &TReception::NoteAdded, this, [&] { said << "note"; });
+    int written = 0;
 
     for (const QString &event : Events.split(QLatin1Char(' '))) {
         if (event == QLatin1String("open")) {
@@ -98,7 +117,11 @@ void TestReception::FollowsTheLink()
         } else if (event == QLatin1String("stored")) {
             charger.Close();
             charger.ResetLink();
-            reception.BeginStored({QStringLiteral("AA 2700")});
+            TNote kept;
+            kept.Recording = 7;
+            kept.Step = 1;
+            kept.Text = QStringLiteral("kept");
+            reception.BeginStored({QStringLiteral("AA 2700")}, 7, {kept});
             TReplayedFrame frame;
             frame.Step = 1;
             frame.State = csWorking;
@@ -107,6 +130,9 @@ void TestReception::FollowsTheLink()
             frame.Flag = ReportPlausible | ReportNewStep;
             charger.Replay(frame, fmSingle);
             charger.EndReplay();
+        } else if (event == QLatin1String("note")) {
+            const QString text = QStringLiteral("  n%1 ").arg(written + 1);
+            written += reception.AddNote(charger.SampleCount(), text) ? 1 : 0;
         }
     }
 
@@ -118,6 +144,14 @@ void TestReception::FollowsTheLink()
     // Only a stored recording brings its descriptions.
     QCOMPARE(!reception.Rows.empty() && reception.Rows[0].Description == QLatin1String("AA 2700"),
              Mode == int(rmStored));
+    QStringList notes;
+    for (const TNote &note : reception.Notes()) {
+        notes << QStringLiteral("%1:%2@%3").arg(note.Step).arg(note.Text).arg(note.Recording);
+        // Stamped with the step's own time.
+        if (note.Text != QLatin1String("kept"))
+            QCOMPARE(note.WallMs, reception.StepClock.TimeOf(note.Step).toMSecsSinceEpoch());
+    }
+    QCOMPARE(notes.join(QLatin1Char(' ')), Notes);
 }
 
 QTEST_MAIN(TestReception)

@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -147,8 +148,8 @@ private slots:
                                                                     "数据窗口(&D)", "-", "立即适合桌面"}));
         QCOMPARE(ActionTexts(form.mnuToolbars->actions()), QStringList({"文件", "图表"}));
         QCOMPARE(ActionTexts(form.mnuChart->actions()),
-                 QStringList({"选项...", "-", "显示图例", "滚动图表", "自动滚动", "-", "清除所有数据", "-", "全部曲线",
-                              "电压", "电流", "容量"}));
+                 QStringList({"选项...", "-", "显示图例", "滚动图表", "自动滚动", "-", "清除所有数据", "添加备注...",
+                              "-", "全部曲线", "电压", "电流", "容量"}));
         QCOMPARE(ActionTexts(form.mnuHelp->actions()),
                  QStringList({"在线帮助(&H)", "Korvane 主页", "-", "关于(&A)..."}));
         QCOMPARE(ActionTexts(form.tbxtlbrFile->actions()),
@@ -161,7 +162,7 @@ private slots:
         QCOMPARE(form.mnuReopen->icon().cacheKey(), form.Icon(1).cacheKey());
 
         QCOMPARE(ActionTexts(form.TBXpmChart->actions()),
-                 QStringList({"选项...", "-", "显示图例", "滚动图表", "自动滚动"}));
+                 QStringList({"选项...", "-", "显示图例", "滚动图表", "自动滚动", "-", "添加备注..."}));
         QCOMPARE(ActionTexts(form.TBXpmToolbar->actions()), QStringList({"文件", "图表"}));
         QCOMPARE(ActionTexts(form.TBXpmBottomBar->actions()), QStringList({"通道状态面板(&C)", "数据窗口(&D)"}));
         QCOMPARE(ActionTexts(form.TBXpmStatusBar->actions()),
@@ -179,6 +180,88 @@ private slots:
         QCOMPARE(form.actFileOption->icon().cacheKey(), form.Icon(28).cacheKey());
         QCOMPARE(form.actHelpHomePage->property("HelpContext").toInt(), 30);
         QCOMPARE(form.IconList.size(), 29);
+    }
+
+    // 添加备注 (Ctrl+M, or the chart's popup at a point) asks for a line of text and notes it at
+    // the read-out's step, the newest step, or the step under the popup's point; with no step
+    // of a recording going on or shown, it is disabled and nothing is asked.
+    void NoteCommandFollowsTheSession_data()
+    {
+        QTest::addColumn<bool>("Enabled");
+        // Events | keys or popup (at step 2), then what is typed | notes as step:text@recording
+        QTest::addColumn<QString>("Case");
+        QTest::newRow("no session") << false << " | keys:x |";
+        QTest::newRow("a port open without a step yet") << false << "open | keys:x |";
+        QTest::newRow("the newest step") << true << "open step step step | keys:warm | 3:warm@0";
+        QTest::newRow("the read-out's step") << true << "open step step step cursor1 | keys:a b | 1:a b@0";
+        QTest::newRow("the popup's point") << true << "open step step step | popup:here | 2:here@0";
+        QTest::newRow("nothing typed: no note") << true << "open step step | keys:  |";
+        QTest::newRow("closed: nothing to note") << false << "open step close | keys:x |";
+        QTest::newRow("cleared, until the next step") << false << "open step clear | popup:x |";
+        QTest::newRow("cleared, then a step") << true << "open step clear step | keys:new | 1:new@0";
+    }
+
+    void NoteCommandFollowsTheSession()
+    {
+        QFETCH(bool, Enabled);
+        QFETCH(QString, Case);
+        QStringList parts = Case.split(QLatin1Char('|'));
+        for (QString &part : parts)
+            part = part.trimmed();
+        const QString via = parts[1].section(QLatin1Char(':'), 0, 0);
+        const QString typed = parts[1].section(QLatin1Char(':'), 1);
+
+        TMainFixture f;
+        TfrmMain &form = *f.Form;
+        ShowActive(form);
+        TBoxAnswerer answerer(QMessageBox::Ok); // the clear's question
+        for (const QString &event : parts[0].split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (event == QLatin1String("open"))
+                f.OpenIn(fmSingle);
+            else if (event == QLatin1String("step"))
+                f.FeedStep(1300, 500);
+            else if (event == QLatin1String("close"))
+                f.Link().Close();
+            else if (event == QLatin1String("clear"))
+                form.actClearData->trigger();
+            else if (event.startsWith(QLatin1String("cursor")))
+                form.Pages->View().Cursor = event.mid(6).toInt();
+        }
+        QCOMPARE(form.actAddNote->isEnabled(), Enabled);
+        QCOMPARE(form.actAddNoteHere->isEnabled(), Enabled);
+
+        // The dialog is modal: it has come and gone when the key or the item returns.
+        int asked = 0;
+        std::optional<TModalDismisser> none;
+        if (Enabled)
+            WhenModalUp<QInputDialog>([&](QInputDialog *Dialog) {
+                ++asked;
+                QTest::keyClicks(QApplication::focusWidget(), typed);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QVERIFY(!Dialog->isVisible());
+            });
+        else
+            none.emplace();
+        if (via == QLatin1String("keys")) {
+            // A question that came and went hands the focus back to the main window.
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier);
+        } else {
+            form.Chart->replot();
+            emit form.Chart->customContextMenuRequested(
+                QPoint(int(form.Chart->TimeAxis()->coordToPixel(2)), form.Chart->PlotRect().center().y()));
+            QTRY_VERIFY(form.TBXpmChart->isVisible());
+            // Chosen as a click does it: the menu goes, then its item runs.
+            form.TBXpmChart->close();
+            form.actAddNoteHere->trigger();
+        }
+        QCOMPARE(asked + (none ? none->Count : 0), Enabled ? 1 : 0);
+
+        QStringList notes;
+        for (const TNote &note : f.Session().Notes())
+            notes << QStringLiteral("%1:%2@%3").arg(note.Step).arg(note.Text).arg(note.Recording);
+        QCOMPARE(notes.join(QLatin1Char(' ')), parts[2]);
     }
 
     void ClosedWindowsUncheckTheirCommands()

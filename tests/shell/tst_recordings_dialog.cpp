@@ -217,6 +217,9 @@ void TestRecordingsDialog::initTestCase()
     for (const TRecordingInfo &info : listed)
         FIds[static_cast<TWritten>((info.StartedMs - FirstStartMs) / DayMs)] = info.Id;
     QCOMPARE(FIds.size(), std::size_t(4));
+    // Notes of the described recording, the later step written first.
+    for (const auto &[step, text] : {std::pair{9u, "换了电池"}, std::pair{2u, "温度高, 风扇开"}})
+        QVERIFY(FStore.AddNote({0, FIds[Described], step, FirstStartMs + step * 1000, QString::fromUtf8(text)}) != 0);
 }
 
 void TestRecordingsDialog::cleanupTestCase()
@@ -304,12 +307,28 @@ void TestRecordingsDialog::listsNewestFirstAndSelectionEnablesTheButtons()
         QCOMPARE(shown, RecordingRowTexts(*FStore.Info(id)));
     }
 
+    // The notes list: the one selected recording's notes by step, read through the worker.
+    const auto shownNotes = [&dialog] {
+        QStringList rows;
+        for (int i = 0; i < dialog.lvNotes->topLevelItemCount(); ++i)
+            for (int column = 0; column < 3; ++column)
+                rows << dialog.lvNotes->topLevelItem(i)->text(column);
+        return rows;
+    };
+    QStringList described;
+    for (const TNote &note : FStore.Notes(FIds[Described]))
+        described << NoteRowTexts(note);
+    QCOMPARE(described.mid(1, 2), QStringList({"2", "温度高, 风扇开"}));
+
     QCOMPARE(EnabledButtons(&dialog), QStringLiteral("0000"));
     QVERIFY(dialog.btnClose->isEnabled());
+    QCOMPARE(dialog.lvNotes->topLevelItemCount(), 0);
     ClickRow(&dialog, FIds[Described]);
     QCOMPARE(EnabledButtons(&dialog), QStringLiteral("1111"));
+    QTRY_COMPARE(shownNotes(), described);
     ClickRow(&dialog, FIds[Unfinished], Qt::ControlModifier);
     QCOMPARE(EnabledButtons(&dialog), QStringLiteral("0100"));
+    QCOMPARE(dialog.lvNotes->topLevelItemCount(), 0);
     ClickRow(&dialog, FIds[Described], Qt::ControlModifier);
     QCOMPARE(EnabledButtons(&dialog), QStringLiteral("1111"));
     dialog.Refresh();

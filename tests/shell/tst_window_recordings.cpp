@@ -181,6 +181,9 @@ private slots:
             for (int step = 0; step < 3; ++step)
                 for (int channel = 0; channel < ChannelCount; ++channel)
                     f.Feed(channel == 2 ? MakeFrame(channel, 0, 0, 0, 0) : MakeFrame(channel, 1500, 520, 30, 300));
+            // Two notes at one step while receiving go with the recording.
+            QVERIFY(f.Session().AddNote(5, QStringLiteral("热了")));
+            QVERIFY(f.Session().AddNote(5, QStringLiteral("再看, 再说")));
             liveLines = Lines(f.Session().ExportLines);
             livePoints = PointsOf(f);
             QVERIFY(liveLines.size() > 120);
@@ -218,6 +221,12 @@ private slots:
         QCOMPARE(fullLines.size(), 1 + 33 * 4);
         QCOMPARE(fullLines[0], FullCsvHeader);
         QVERIFY2(fullLines[1].contains(",1.234,800,0,0,"), fullLines[1].constData());
+        // The notes in the Note column of their step's first line, and nowhere else.
+        QCOMPARE(std::count_if(fullLines.cbegin(), fullLines.cend(),
+                               [](const QByteArray &Line) { return Line.contains("热了"); }),
+                 1);
+        QVERIFY(fullLines[1 + 4 * 4].endsWith(",\"热了 / 再看, 再说\""));
+        QVERIFY(fullLines[2].endsWith(','));
         QCOMPARE(Lines(g.Session().ExportLines), liveLines);
         QCOMPARE(PointsOf(g), livePoints);
         QCOMPARE(g.Session().Rows[1].Description, QStringLiteral("AA 2700, 新"));
@@ -225,14 +234,35 @@ private slots:
         QVERIFY(g.Form->windowTitle().contains(QStringLiteral("记录")));
         for (int channel = 0; channel < ChannelCount; ++channel)
             QCOMPARE(g.Link().Channels().Items(channel).State, csIdle);
+        // Its notes came with it; one added now is stored with it and comes back with it.
+        QCOMPARE(g.Session().Notes().size(), std::size_t(2));
+        QCOMPARE(g.Session().StoredRecording(), listed[0].Id);
+        QVERIFY(g.Form->actAddNote->isEnabled());
+        QVERIFY(g.Session().AddNote(20, QStringLiteral("看过")));
+        g.WaitForStore();
+        const std::optional<TStoredRecording> reopened = Stored(listed[0].Id);
+        QVERIFY(reopened);
+        QStringList stored;
+        for (const TNote &note : reopened->Notes)
+            stored << QStringLiteral("%1:%2").arg(note.Step).arg(note.Text);
+        QCOMPARE(stored, QStringList({"5:热了", "5:再看, 再说", "20:看过"}));
+        // One the store cannot take, the recording deleted meanwhile, is said.
+        {
+            TRecordingStore other;
+            other.Open(TfrmMain::RecordingsPath());
+            QCOMPARE(other.Delete({listed[0].Id}), 1);
+        }
+        QVERIFY(g.Session().AddNote(21, QStringLiteral("丢了")));
+        QTRY_COMPARE(answerer.Count(), 1);
+        QVERIFY(answerer.Texts[0].startsWith(QStringLiteral("备注无法保存到记录中。")));
         // Showing it again recorded nothing; a port opened now starts a recording of its own.
-        QCOMPARE(ListedRecordings().size(), std::size_t(1));
+        QCOMPARE(ListedRecordings().size(), std::size_t(0));
         g.OpenIn(fmSingle);
         g.FeedStep(1300, 400);
         QCOMPARE(g.Session().ExportLines.Count(), std::size_t(1 + 4));
         g.Form->Recorder->Flush();
-        QCOMPARE(ListedRecordings().size(), std::size_t(2));
-        QCOMPARE(answerer.Count(), 0); // ended cleanly: nothing to restore, and nothing replaced
+        QCOMPARE(ListedRecordings().size(), std::size_t(1));
+        QCOMPARE(answerer.Count(), 1); // ended cleanly: nothing to restore, and nothing replaced
     }
 
     // The real program killed during reception: at the next start the recording is offered and
