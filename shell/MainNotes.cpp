@@ -14,9 +14,9 @@
 void TfrmMain::BindNotes()
 {
     // The command follows whether there is a step and a recording to note.
-    for (auto signal : {&TReception::SessionReset, &TReception::SessionCleared, &TReception::RecordingBegins,
-                        &TReception::RecordingEnds})
+    for (auto signal : {&TReception::SessionReset, &TReception::SessionCleared, &TReception::RecordingBegins})
         connect(Reception, signal, this, [this] { UpdateNoteCommand(); });
+    connect(Reception, &TReception::RecordingEnds, this, [this] { UpdateNoteCommand(); });
     connect(Reception, &TReception::FrameReceived, this, [this] {
         if (!actAddNote->isEnabled())
             UpdateNoteCommand();
