@@ -154,8 +154,12 @@ std::vector<TNote> TRecordingStore::ReadNotes(std::int64_t Recording)
 std::int64_t TRecordingStore::AddNote(const TNote &Note)
 {
     Follow();
-    if (!HasChargeTables() || FOpening.Status == TStoreStatus::ssReadOnly || !Info(Note.Recording))
+    if (!HasChargeTables() || FOpening.Status == TStoreStatus::ssReadOnly)
         return Failed(), 0;
+    if (!Info(Note.Recording)) {
+        FLastError = QStringLiteral("the recording is no longer stored");
+        return 0;
+    }
     TSqlStatement insert(FDb->Handle(), "INSERT INTO note (recording, step, wall_ms, text) VALUES (?1, ?2, ?3, ?4)");
     insert.Bind(1, Note.Recording);
     insert.Bind(2, std::int64_t(Note.Step));

@@ -254,7 +254,7 @@ private slots:
         }
         QVERIFY(g.Session().AddNote(21, QStringLiteral("丢了")));
         QTRY_COMPARE(answerer.Count(), 1);
-        QVERIFY(answerer.Texts[0].startsWith(QStringLiteral("备注无法保存到记录中。")));
+        QCOMPARE(answerer.Texts[0], QStringLiteral("备注无法保存到记录中。\nthe recording is no longer stored"));
         // Showing it again recorded nothing; a port opened now starts a recording of its own.
         QCOMPARE(ListedRecordings().size(), std::size_t(0));
         g.OpenIn(fmSingle);
