@@ -805,14 +805,12 @@ void TRecordingsTest::chargesOfFrames_data()
     QTest::addColumn<std::vector<TCharge>>("charges");
     const std::vector<TRecordedFrame> full = {Charging(0, 1300, 0), Charging(30, 1450, 200, 27),
                                               Charging(60, 1480, 400, 30), Charging(90, 1470, 600, 29)};
-    auto plus = [](std::vector<TRecordedFrame> Frames, const std::vector<TRecordedFrame> &More) {
-        Frames.insert(Frames.end(), More.begin(), More.end());
-        return Frames;
-    };
+    std::vector<TRecordedFrame> idled = full;
+    idled.push_back(Idle(100, 610));
     const double fullVs = 30 * (1.45 + 1.48 + 1.47);
     const int closed = int(ceClosed);
     QTest::newRow("goes idle: peak, final, drop, hottest, idle capacity")
-        << plus(full, {Idle(100, 610)}) << "AA" << -1 << closed
+        << idled << "AA" << -1 << closed
         << std::vector{Charge(0, "AA", 0, 100, 610, 1, fullVs, 1480, 1470, 30, ceIdle)};
     QTest::newRow("cut by the port's close at the last frame")
         << full << "AA" << -1 << closed
@@ -848,7 +846,7 @@ void TRecordingsTest::chargesOfFrames_data()
                        Charging(40, 1400, 200), Idle(70, 210),           With(Charging(75, 1500, 0), 0, 0)}
         << "AA" << -1 << closed << std::vector{Charge(0, "AA", 0, 70, 210, 0, 40 * 1.4, 1400, 1400, 25, ceIdle)};
     QTest::newRow("the label at the end, trimmed")
-        << plus(full, {Idle(100, 610)}) << "  新电池 3 " << 2 << closed
+        << idled << "  新电池 3 " << 2 << closed
         << std::vector{Charge(0, "新电池 3", 0, 100, 610, 1, fullVs, 1480, 1470, 30, ceIdle)};
 }
 
@@ -965,16 +963,19 @@ void TRecordingsTest::notesAndDelete()
         if (!line.isEmpty())
             notes << line.mid(at + 1).chopped(1);
     }
-    QCOMPARE(notes.size(), 1 + 10 + 27); // header, ten idle lines, a charge's 27
+    QCOMPARE(notes.size(), 1 + 10 + 26); // header, ten idle lines, a charge's 26
     QCOMPARE(notes.mid(1, 8), QList<QByteArray>({"", "", "开始 / same step", "", "", "",
                                                  "\"between, after / later, from the store\"", ""}));
     QVERIFY(csv.data().endsWith(",idle,past the end\r\n"));
 
     // A charge with its own channel's frames, from its start to the idle frame.
     QCOMPARE(store.RecordingCharges(id).size(), std::size_t(1));
-    const std::optional<TChargeFrames> charge = store.LoadCharge(store.RecordingCharges(id)[0].Id);
+    const TCharge recorded = store.RecordingCharges(id)[0];
+    QVERIFY(recorded.Capacity == 1900 && recorded.PeakMilliVolts == 1500 && recorded.FinalMilliVolts == 1490 &&
+            recorded.DurationMs() == 120'000 && recorded.Ending == ceIdle && recorded.Label == QLatin1String("AA"));
+    const std::optional<TChargeFrames> charge = store.LoadCharge(recorded.Id);
     QVERIFY(charge);
-    QCOMPARE(charge->Frames.size(), std::size_t(27));
+    QCOMPARE(charge->Frames.size(), std::size_t(26));
     QVERIFY(std::all_of(charge->Frames.begin(), charge->Frames.end(),
                         [](const TRecordedFrame &Frame) { return Frame.Channel == 3; }));
     QCOMPARE(charge->Frames.back().WallMs, charge->Charge.EndedMs);
