@@ -8,9 +8,7 @@
 const QByteArray FullCsvHeader = QByteArrayLiteral("Time,#,Description,V,mA,min,mAh,\xC2\xB0"
                                                    "C,State");
 
-namespace {
-
-QByteArray Field(const QString &Text)
+QByteArray CsvField(const QString &Text)
 {
     QByteArray utf8 = Text.toUtf8();
     if (!utf8.contains(',') && !utf8.contains('"') && !utf8.contains('\n') && !utf8.contains('\r'))
@@ -18,6 +16,8 @@ QByteArray Field(const QString &Text)
     utf8.replace('"', "\"\"");
     return '"' + utf8 + '"';
 }
+
+namespace {
 
 const char *StateText(std::uint8_t State)
 {
@@ -40,7 +40,7 @@ QByteArray FullCsvLine(const TRecordedFrame &Frame, const TRecordingInfo &Info)
     std::snprintf(numbers, sizeof numbers, ",%u,", unsigned(Frame.Channel) + 1);
     line += numbers;
     if (Frame.Channel < RecordedChannels)
-        line += Field(Info.Descriptions[Frame.Channel]);
+        line += CsvField(Info.Descriptions[Frame.Channel]);
     const int n = std::snprintf(numbers, sizeof numbers, ",%u.%03u,%u,%u,%u,%u,%s", Frame.MilliVolts / 1000u,
                                 Frame.MilliVolts % 1000u, unsigned(Frame.MilliAmps), unsigned(Frame.Minutes),
                                 unsigned(Frame.MilliAmpHours), unsigned(Frame.Temperature), StateText(Frame.State));

@@ -11,6 +11,8 @@ class QIODevice;
 
 extern const QByteArray FullCsvHeader;
 
+// Text as a CSV field: quoted, with its quotes doubled, when it holds a comma, a quote or a line break.
+QByteArray CsvField(const QString &Text);
 QByteArray FullCsvLine(const TRecordedFrame &Frame, const TRecordingInfo &Info);
 // False when the device refused a write.
 bool WriteFullCsv(const TStoredRecording &Recording, QIODevice &Device);

@@ -6,6 +6,7 @@
 #include "display/Reception.h"
 #include "recordings/RecordingStore.h"
 #include "settings/ChartSettings.h"
+#include "SaveHooks.h"
 
 #include <QIcon>
 #include <QList>
@@ -93,6 +94,7 @@ public:
     QAction *actFileSaveAs = nullptr;
     QAction *actFileExport = nullptr;
     QAction *actFileRecordings = nullptr;
+    QAction *actFileCells = nullptr;
     QAction *actFileOption = nullptr;
     QAction *actFileClearReopenList = nullptr;
     QAction *actFileExit = nullptr;
@@ -252,6 +254,9 @@ private:
     void AddChartGap(double X);
     void ExportStoredRecording(const TStoredRecording &Recording, bool Full);
     void actFileRecordingsExecute();
+    void actFileCellsExecute();
+    // The save dialog, overwrite question and failure message, for the dialogs that save.
+    TSaveHooks SaveHooks();
 
     void CreateDesign();
     void CreateToolWindows();
