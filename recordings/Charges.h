@@ -58,17 +58,20 @@ public:
     // The channel's description now; a charge takes the one it has when it ends.
     void SetLabel(int Channel, const QString &Description);
     void Push(const TRecordedFrame &Frame);
-    // The recording ends at AtMs (wall clock): charges still running end with Why.
+    // The recording ends, its last frame at AtMs (wall clock): charges still running end with Why.
     void End(TChargeEnding Why, std::int64_t AtMs);
 
-    // Every charge of at least a minute so far, in order of their start; a running one is last
-    // for its channel, with Ending ceRunning.
+    // Every charge of at least a minute so far, in the order they reached a minute (so by start
+    // on each channel); a running one is last for its channel, with Ending ceRunning. The end
+    // of a charge cut short is the last frame seen.
     const std::vector<TCharge> &Charges() const { return FCharges; }
     std::vector<TCharge> &Charges() { return FCharges; }
     // Called once for each charge that ends having lasted a minute.
     std::function<void(const TCharge &Charge)> OnFinished;
 
 private:
+    struct TRunning;
+    void Finish(TRunning &Running, TChargeEnding Why);
     struct TRunning {
         bool Charging = false;
         std::optional<std::size_t> Index; // in FCharges, once a minute long

@@ -15,7 +15,7 @@ TRecorder::TRecorder(const QString &DatabasePath, QObject *Owner, TRecorderTimin
 
 TRecorder::~TRecorder()
 {
-    End();
+    End(ceProgramEnded);
     {
         std::lock_guard lock(FMutex);
         FStop = true;
@@ -33,6 +33,18 @@ std::int64_t TRecorder::Now() const
         .count();
 }
 
+namespace {
+
+TRecorderBatch::TCommand MadeCommand(TRecorderBatch::TKind Kind, std::uint32_t Generation)
+{
+    TRecorderBatch::TCommand command;
+    command.Kind = Kind;
+    command.Generation = Generation;
+    return command;
+}
+
+} // namespace
+
 void TRecorder::Command(TRecorderBatch::TCommand Command, bool Urgent)
 {
     std::lock_guard lock(FMutex);
@@ -49,7 +61,9 @@ void TRecorder::Begin(const TRecordingStart &Start)
     ++FGeneration;
     FStartedMs = Start.StartedMs;
     FBeganAt = Now();
-    Command({TRecorderBatch::TKind::Begin, 0, FGeneration, Start, 0, {}, 0}, false);
+    TRecorderBatch::TCommand command = MadeCommand(TRecorderBatch::TKind::Begin, FGeneration);
+    command.Start = Start;
+    Command(std::move(command), false);
 }
 
 void TRecorder::Push(const TRecordedFrame &Frame)
@@ -68,22 +82,31 @@ void TRecorder::Push(const TRecordedFrame &Frame)
 
 void TRecorder::SetFrameMode(std::uint8_t Mode)
 {
-    if (FActive)
-        Command({TRecorderBatch::TKind::FrameMode, 0, FGeneration, {}, 0, {}, Mode}, false);
+    if (!FActive)
+        return;
+    TRecorderBatch::TCommand command = MadeCommand(TRecorderBatch::TKind::FrameMode, FGeneration);
+    command.FrameMode = Mode;
+    Command(std::move(command), false);
 }
 
 void TRecorder::SetDescription(int Channel, const QString &Text)
 {
-    if (FActive && Channel >= 0 && Channel < RecordedChannels)
-        Command({TRecorderBatch::TKind::Description, 0, FGeneration, {}, Channel, Text, 0}, false);
+    if (!FActive || Channel < 0 || Channel >= RecordedChannels)
+        return;
+    TRecorderBatch::TCommand command = MadeCommand(TRecorderBatch::TKind::Description, FGeneration);
+    command.Channel = Channel;
+    command.Text = Text;
+    Command(std::move(command), false);
 }
 
-void TRecorder::End()
+void TRecorder::End(TChargeEnding Why)
 {
     if (!FActive)
         return;
     FActive = false;
-    Command({TRecorderBatch::TKind::End, 0, FGeneration, {}, 0, {}, 0}, true);
+    TRecorderBatch::TCommand command = MadeCommand(TRecorderBatch::TKind::End, FGeneration);
+    command.Ending = Why;
+    Command(std::move(command), true);
 }
 
 std::int64_t TRecorder::CurrentId() const
@@ -101,7 +124,7 @@ void TRecorder::Flush()
     FDone.wait(lock, [&] { return FFlushDone >= ticket || FPaused; });
 }
 
-void TRecorder::GiveBackRoom() { Command({TRecorderBatch::TKind::GiveBackRoom, 0, 0, {}, 0, {}, 0}, false); }
+void TRecorder::GiveBackRoom() { Command(MadeCommand(TRecorderBatch::TKind::GiveBackRoom, 0), false); }
 
 void TRecorder::Report(std::uint32_t Generation, const TWriteFailure &Failure, bool GivenUp)
 {

@@ -23,12 +23,12 @@
 #include <thread>
 
 enum class TWriteFailureKind : std::uint8_t {
-    wfDiskFull,    // no room, or the file may grow no further: the recording is given up
-    wfLocked,      // another program holds the database longer than the busy time-out: writing
-                   // pauses, and goes on by itself once the lock is free (said once a pause)
-    wfCannotWrite, // anything else: the folder or file cannot be written; the recording is given up
-    wfDamaged,     // the file was found damaged and moved aside (MovedAsideTo); the recording
-                   // in progress goes on whole in a new file
+    wfDiskFull,     // no room, or the file may grow no further: the recording is given up
+    wfLocked,       // another program holds the database longer than the busy time-out: writing
+                    // pauses, and goes on by itself once the lock is free (said once a pause)
+    wfCannotWrite,  // anything else: the folder or file cannot be written; the recording is given up
+    wfDamaged,      // the file was found damaged and moved aside (MovedAsideTo); the recording
+                    // in progress goes on whole in a new file
     wfNotConverted, // a file of an older build could not be converted: it stays as it was, and
                     // recordings are kept in memory only
 };

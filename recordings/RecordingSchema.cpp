@@ -49,7 +49,39 @@ CREATE TABLE frame (
 );
 )sql";
 
-// Version 1 to 2 in one transaction: the frames keep their ids.
+} // namespace
+
+// Charges and notes are few, and read by recording: an index each.
+const char *const ChargeTablesSql = R"sql(
+CREATE TABLE charge (
+  id INTEGER PRIMARY KEY,
+  recording INTEGER NOT NULL,
+  channel INTEGER NOT NULL,
+  label TEXT NOT NULL DEFAULT '',
+  started_ms INTEGER NOT NULL,
+  ended_ms INTEGER NOT NULL,
+  capacity INTEGER NOT NULL,
+  minutes INTEGER NOT NULL,
+  energy_wh REAL NOT NULL,
+  peak_mv INTEGER NOT NULL,
+  final_mv INTEGER NOT NULL,
+  max_temperature INTEGER NOT NULL,
+  ending INTEGER NOT NULL
+);
+CREATE INDEX charge_recording ON charge (recording);
+CREATE TABLE note (
+  id INTEGER PRIMARY KEY,
+  recording INTEGER NOT NULL,
+  step INTEGER NOT NULL,
+  wall_ms INTEGER NOT NULL,
+  text TEXT NOT NULL
+);
+CREATE INDEX note_recording ON note (recording);
+)sql";
+
+namespace {
+
+// Version 1's implicit frame row ids become a column in one transaction: the frames keep their ids.
 const char *const UpgradeSql = R"sql(
 BEGIN IMMEDIATE;
 CREATE TABLE frame_v2 (
@@ -70,11 +102,15 @@ INSERT INTO frame_v2 SELECT rowid, recording, step, channel, ms, millivolts, mil
   temperature, state, flags FROM frame;
 DROP TABLE frame;
 ALTER TABLE frame_v2 RENAME TO frame;
-PRAGMA user_version = 2;
 COMMIT;
 )sql";
 
 } // namespace
+
+bool FrameHasIdColumn(TSqlDatabase &Db)
+{
+    return Db.QueryInt("SELECT count(*) FROM pragma_table_info('frame') WHERE name = 'id' AND pk = 1", 0) == 1;
+}
 
 bool HasRecordingTables(TSqlDatabase &Db)
 {
@@ -90,6 +126,8 @@ int CreateRecordingSchema(TSqlDatabase &Db)
     // Another copy may have made them while this one waited for the lock.
     if (Db.QueryInt("PRAGMA user_version", -1) == 0 && !HasRecordingTables(Db)) {
         code = Db.Exec(SchemaSql);
+        if (code == SQLITE_OK)
+            code = Db.Exec(ChargeTablesSql);
         if (code == SQLITE_OK)
             code = Db.Exec(QByteArray("PRAGMA user_version = " + QByteArray::number(RecordingSchemaVersion)));
     }
@@ -151,8 +189,9 @@ int GiveBackRoom(TSqlDatabase &Db)
     if (code == SQLITE_OK && free > 0) {
         if (mode != 2) {
             // Turning incremental vacuum on takes one rewrite of the whole file, which would
-            // number a version 1 file's frames anew: their ids become a column first.
-            if (Db.QueryInt("PRAGMA user_version", 0) < 2)
+            // number a version 1 file's frames anew: their ids become a column first. The
+            // table's shape tells, not the version: a converted version 1 file keeps it.
+            if (!FrameHasIdColumn(Db))
                 code = Db.Exec(UpgradeSql);
             if (code != SQLITE_OK)
                 Db.Exec("ROLLBACK");

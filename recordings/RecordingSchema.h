@@ -5,7 +5,10 @@
 
 class TSqlDatabase;
 
-inline constexpr int RecordingSchemaVersion = 2;
+inline constexpr int RecordingSchemaVersion = 3;
+
+// The charge and note tables with their indexes (version 3).
+extern const char *const ChargeTablesSql;
 
 // Creates the tables in an empty database and stamps the version, in one transaction, so a
 // second copy creating them at the same moment finds them complete. SQLITE_OK or the code.
@@ -15,6 +18,8 @@ int CreateRecordingSchema(TSqlDatabase &Db);
 int MakeRecordingDatabase(TSqlDatabase &Db, int BusyTimeoutMs);
 // True when the database holds the tables this build reads.
 bool HasRecordingTables(TSqlDatabase &Db);
+// The frame table has its row id as a column (made by version 2 or later, or rebuilt since).
+bool FrameHasIdColumn(TSqlDatabase &Db);
 // Journal, durability and waiting rules every connection uses. SQLITE_OK or the code.
 int ConfigureConnection(TSqlDatabase &Db, int BusyTimeoutMs);
 // Reads every page of Table (all tables when null), as SQLite's quick check does: SQLITE_OK,

@@ -169,6 +169,9 @@ int TRecordingStore::Delete(const std::vector<std::int64_t> &Ids)
     TSqlStatement range(FDb->Handle(), "SELECT first_frame, last_frame, ended FROM recording WHERE id = ?1");
     TSqlStatement frames(FDb->Handle(), "DELETE FROM frame WHERE rowid BETWEEN ?1 AND ?2 AND recording = ?3");
     TSqlStatement recording(FDb->Handle(), "DELETE FROM recording WHERE id = ?1");
+    const bool charges = HasChargeTables();
+    TSqlStatement chargeRows(FDb->Handle(), "DELETE FROM charge WHERE recording = ?1");
+    TSqlStatement notes(FDb->Handle(), "DELETE FROM note WHERE recording = ?1");
     for (const std::int64_t id : Ids) {
         if (FDb->Exec("BEGIN IMMEDIATE") != SQLITE_OK)
             return Failed(), deleted;
@@ -182,6 +185,11 @@ int TRecordingStore::Delete(const std::vector<std::int64_t> &Ids)
             frames.Bind(3, id);
             recording.Bind(1, id);
             done = frames.Run() == SQLITE_DONE && recording.Run() == SQLITE_DONE;
+            if (done && charges) {
+                chargeRows.Bind(1, id);
+                notes.Bind(1, id);
+                done = chargeRows.Run() == SQLITE_DONE && notes.Run() == SQLITE_DONE;
+            }
         }
         range.Reset();
         if (done && FDb->Exec("COMMIT") == SQLITE_OK) {

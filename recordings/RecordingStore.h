@@ -105,6 +105,9 @@ public:
 
 private:
     std::vector<TRecordingInfo> Select(const char *Where, std::int64_t Id);
+    std::vector<TCharge> SelectCharges(const char *Where, std::int64_t Id);
+    // Made by this version or converted to it.
+    bool HasChargeTables();
     bool Failed();
     // Opens the file now at the path when the one open was moved aside.
     void Follow();

@@ -1,5 +1,6 @@
 #include "RecordingWriter.h"
 
+#include "ChargeRows.h"
 #include "LiveLocks.h"
 #include "RecordingSchema.h"
 #include "Sqlite.h"
@@ -69,6 +70,8 @@ void TRecordingWriter::Disconnect()
     FInsertFrame.reset();
     FInsertRecording.reset();
     FUpdateRecording.reset();
+    FInsertCharge.reset();
+    FUpdateCharge.reset();
     FDb->Close();
     FLocks.reset();
     FOpenHere.reset();
@@ -149,6 +152,8 @@ TWriteFailure TRecordingWriter::Connect()
             "last_step = ?6, last_ms = ?7, charged = ?8, capacity0 = ?9, capacity1 = ?10, capacity2 = ?11, "
             "capacity3 = ?12, description0 = ?13, description1 = ?14, description2 = ?15, description3 = ?16 "
             "WHERE id = ?17");
+    FInsertCharge = std::make_unique<TSqlStatement>(db, InsertChargeSql);
+    FUpdateCharge = std::make_unique<TSqlStatement>(db, UpdateChargeSql);
     return {};
 }
 
@@ -192,6 +197,7 @@ void TRecordingWriter::Append(const TRecordedFrame &Frame)
         recording->Charged |= static_cast<std::uint8_t>(1u << Frame.Channel);
     if (Frame.Flag & ReportPlausible)
         recording->Capacity[Frame.Channel] = Frame.MilliAmpHours;
+    recording->Charges.Push(Frame);
     recording->Dirty = true;
 }
 
@@ -211,6 +217,8 @@ void TRecordingWriter::Take(const TRecorderBatch &Batch)
             recording.Start = command.Start;
             recording.FrameMode = command.Start.FrameMode;
             recording.Descriptions = command.Start.Descriptions;
+            for (int i = 0; i < RecordedChannels; ++i)
+                recording.Charges.SetLabel(i, recording.Descriptions[static_cast<std::size_t>(i)]);
             FGeneration = command.Generation;
             continue;
         }
@@ -221,12 +229,15 @@ void TRecordingWriter::Take(const TRecorderBatch &Batch)
         TOpenRecording *recording = Find(command.Generation);
         if (!recording)
             continue;
-        if (command.Kind == TKind::End)
+        if (command.Kind == TKind::End) {
             recording->Ended = true;
-        else if (command.Kind == TKind::FrameMode)
+            recording->Charges.End(command.Ending, recording->Start.StartedMs + recording->LastMs);
+        } else if (command.Kind == TKind::FrameMode) {
             recording->FrameMode = command.FrameMode;
-        else if (command.Kind == TKind::Description)
+        } else if (command.Kind == TKind::Description) {
             recording->Descriptions[static_cast<std::size_t>(command.Channel)] = command.Text;
+            recording->Charges.SetLabel(command.Channel, command.Text);
+        }
         recording->Dirty = true;
     }
     framesUpTo(Batch.Frames.size());
@@ -324,11 +335,12 @@ TRecordingWriter::TOutcome TRecordingWriter::TryCommit(TWriteFailure &Failure)
         std::int64_t Id, FirstRow, LastRow;
         TFrameLog::TCursor Stored;
         bool Dirty;
+        std::vector<TCharge> WrittenCharges;
     };
     std::vector<TSaved> saved;
     saved.reserve(FOpen.size());
     for (const TOpenRecording &r : FOpen)
-        saved.push_back({r.Id, r.FirstRow, r.LastRow, r.Stored, r.Dirty});
+        saved.push_back({r.Id, r.FirstRow, r.LastRow, r.Stored, r.Dirty, r.WrittenCharges});
     std::vector<std::int64_t> held;
     code = SQLITE_OK;
     for (TOpenRecording &recording : FOpen)
@@ -351,6 +363,8 @@ TRecordingWriter::TOutcome TRecordingWriter::TryCommit(TWriteFailure &Failure)
             FOpen[i].LastRow = saved[i].LastRow;
             FOpen[i].Stored = saved[i].Stored;
             FOpen[i].Dirty = saved[i].Dirty;
+            FOpen[i].WrittenCharges = std::move(saved[i].WrittenCharges);
+            FOpen[i].Charges.SetRecording(saved[i].Id);
         }
         return outcome;
     }
@@ -378,6 +392,7 @@ int TRecordingWriter::StoreRecording(TOpenRecording &Recording, std::vector<std:
         if (const int code = insert.Run(); code != SQLITE_DONE)
             return code;
         Recording.Id = sqlite3_last_insert_rowid(db);
+        Recording.Charges.SetRecording(Recording.Id);
         // Ids are never reused (AUTOINCREMENT), so nobody else can hold this one.
         if (!FLocks->Hold(Recording.Id))
             return SQLITE_CANTOPEN;
@@ -408,6 +423,8 @@ int TRecordingWriter::StoreRecording(TOpenRecording &Recording, std::vector<std:
         Recording.Dirty = true;
     }
     Recording.Stored = at;
+    if (const int code = StoreCharges(Recording); code != SQLITE_OK)
+        return code;
     if (!Recording.Dirty)
         return SQLITE_OK;
     TSqlStatement &update = *FUpdateRecording;
@@ -429,9 +446,37 @@ int TRecordingWriter::StoreRecording(TOpenRecording &Recording, std::vector<std:
     return code == SQLITE_DONE ? SQLITE_OK : code;
 }
 
+int TRecordingWriter::StoreCharges(TOpenRecording &Recording)
+{
+    if (!FInsertCharge->Valid())
+        return SQLITE_OK;
+    const std::vector<TCharge> &charges = Recording.Charges.Charges();
+    std::vector<TCharge> &written = Recording.WrittenCharges;
+    for (std::size_t i = 0; i < charges.size(); ++i) {
+        TCharge charge = charges[i];
+        if (i < written.size()) {
+            charge.Id = written[i].Id;
+            if (charge == written[i])
+                continue;
+            BindCharge(*FUpdateCharge, charge);
+            if (const int code = FUpdateCharge->Run(); code != SQLITE_DONE)
+                return code;
+            written[i] = charge;
+        } else {
+            BindCharge(*FInsertCharge, charge);
+            if (const int code = FInsertCharge->Run(); code != SQLITE_DONE)
+                return code;
+            charge.Id = sqlite3_last_insert_rowid(FDb->Handle());
+            written.push_back(charge);
+        }
+    }
+    return SQLITE_OK;
+}
+
 void TRecordingWriter::ForgetRows()
 {
     for (TOpenRecording &recording : FOpen) {
+        recording.WrittenCharges.clear();
         recording.Id = 0;
         recording.Stored = {};
         recording.FirstRow = 0;

@@ -54,6 +54,8 @@ private:
         std::array<QString, RecordedChannels> Descriptions;
         bool Ended = false;
         bool Dirty = false; // its row differs from memory
+        TChargeTracker Charges;
+        std::vector<TCharge> WrittenCharges; // as the file has them, with their ids
     };
     enum class TOutcome { Done, Paused, Damaged, Moved, Failed };
 
@@ -71,6 +73,8 @@ private:
     TOutcome OutcomeOf(int Code) const;
     // Writes what the file lacks of the recording; SQLITE_OK or the code. Held gets a new row's id.
     int StoreRecording(TOpenRecording &Recording, std::vector<std::int64_t> &Held);
+    // Inserts the charges new since the last commit and updates those that changed.
+    int StoreCharges(TOpenRecording &Recording);
     // The recordings' rows are in a file no longer written: all goes into the next one whole.
     void ForgetRows();
     // Moves the damaged file aside, under this connection's write lock when it has one.
@@ -86,6 +90,8 @@ private:
     std::unique_ptr<TSqlStatement> FInsertFrame;
     std::unique_ptr<TSqlStatement> FInsertRecording;
     std::unique_ptr<TSqlStatement> FUpdateRecording;
+    std::unique_ptr<TSqlStatement> FInsertCharge; // not valid in a file not yet converted
+    std::unique_ptr<TSqlStatement> FUpdateCharge;
     std::vector<TOpenRecording> FOpen; // oldest first; more than one only while commits wait
     std::uint32_t FGeneration = 0;
     int FLastCode = 0;         // the code behind the last failure

@@ -43,6 +43,12 @@ void TSqlStatement::Bind(int Index, const QString &Value)
     sqlite3_bind_text(FStmt, Index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
+void TSqlStatement::BindReal(int Index, double Value)
+{
+    if (FStmt)
+        sqlite3_bind_double(FStmt, Index, Value);
+}
+
 int TSqlStatement::Step()
 {
     if (!FStmt)
@@ -64,6 +70,8 @@ void TSqlStatement::Reset()
 }
 
 std::int64_t TSqlStatement::Int(int Column) const { return sqlite3_column_int64(FStmt, Column); }
+
+double TSqlStatement::Real(int Column) const { return sqlite3_column_double(FStmt, Column); }
 
 QString TSqlStatement::Text(int Column) const
 {

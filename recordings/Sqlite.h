@@ -23,6 +23,7 @@ public:
     bool Valid() const { return FStmt != nullptr; }
     void Bind(int Index, std::int64_t Value);
     void Bind(int Index, const QString &Value);
+    void BindReal(int Index, double Value);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
     // Step once, then reset for the next use: SQLITE_DONE on success.
@@ -30,6 +31,7 @@ public:
     void Reset();
     std::int64_t Int(int Column) const;
     QString Text(int Column) const;
+    double Real(int Column) const;
 
 private:
     sqlite3_stmt *FStmt = nullptr;

@@ -5,6 +5,7 @@
 #include "recordings/Recorder.h"
 #include "recordings/RecordingStore.h"
 #include "recordings/Sqlite.h"
+#include "tests/support/ChargeRecordings.h"
 #include "tests/support/RecordingFiles.h"
 
 #include <QBuffer>
@@ -104,7 +105,93 @@ void WriteRecording(const QString &Path, int Seed, int Frames, bool End)
     recorder.Flush();
 }
 
+// Frames of a charge, a second of wall clock apart per Seconds, channel 0 unless moved.
+constexpr std::int64_t ChargeBase = 1'760'000'000'000;
+
+TRecordedFrame Charging(int Seconds, std::uint16_t MilliVolts, std::uint16_t Capacity, std::uint16_t Temperature = 25)
+{
+    return {ChargeBase + 1000 * Seconds,
+            std::uint32_t(Seconds),
+            MilliVolts,
+            1000,
+            std::uint16_t(Seconds / 60),
+            Capacity,
+            Temperature,
+            0,
+            2,
+            3};
+}
+
+TRecordedFrame Idle(int Seconds, std::uint16_t Capacity)
+{
+    return {ChargeBase + 1000 * Seconds, std::uint32_t(Seconds), 0, 0, 0, Capacity, 0, 0, 1, 3};
+}
+
+TRecordedFrame With(TRecordedFrame Frame, std::uint8_t Channel, std::uint8_t Flag)
+{
+    Frame.Channel = Channel;
+    Frame.Flag = Flag;
+    return Frame;
+}
+
+// Worked out by hand: 1000 mA throughout, so the energy is the sum of V x seconds.
+TCharge Charge(std::uint8_t Channel, const char *Label, int From, int To, std::uint16_t Capacity, std::uint16_t Minutes,
+               double VoltSeconds, std::uint16_t Peak, std::uint16_t Final, std::uint16_t Temperature,
+               TChargeEnding Ending)
+{
+    return {0,
+            0,
+            Channel,
+            QString::fromUtf8(Label),
+            ChargeBase + 1000 * From,
+            ChargeBase + 1000 * To,
+            Capacity,
+            Minutes,
+            VoltSeconds / 3600,
+            Peak,
+            Final,
+            Temperature,
+            Ending};
+}
+
+// Ids and recordings aside, and the energy within rounding.
+bool SameCharges(std::vector<TCharge> Found, std::vector<TCharge> Expected)
+{
+    if (Found.size() != Expected.size())
+        return false;
+    for (std::size_t i = 0; i < Found.size(); ++i) {
+        if (std::abs(Found[i].EnergyWh - Expected[i].EnergyWh) > 1e-9)
+            return false;
+        Found[i].EnergyWh = Expected[i].EnergyWh = 0;
+        Found[i].Id = Found[i].Recording = 0;
+    }
+    return Found == Expected;
+}
+
+QByteArray Described(const std::vector<TCharge> &Charges)
+{
+    QByteArray text;
+    for (const TCharge &c : Charges)
+        text += QStringLiteral("[ch%1 '%2' %3..%4 s %5 mAh %6 min %7 Ws %8/%9 mV %10 end %11] ")
+                    .arg(c.Channel)
+                    .arg(c.Label)
+                    .arg((c.StartedMs - ChargeBase) / 1000)
+                    .arg((c.EndedMs - ChargeBase) / 1000)
+                    .arg(c.Capacity)
+                    .arg(c.Minutes)
+                    .arg(c.EnergyWh * 3600)
+                    .arg(c.PeakMilliVolts)
+                    .arg(c.FinalMilliVolts)
+                    .arg(c.MaxTemperature)
+                    .arg(int(c.Ending))
+                    .toUtf8();
+    return text;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(std::vector<TRecordedFrame>)
+Q_DECLARE_METATYPE(std::vector<TCharge>)
 
 class TRecordingsTest : public QObject
 {
@@ -123,6 +210,8 @@ private slots:
     void deletingGivesRoomBack_data();
     void deletingGivesRoomBack();
     void twoProcessesWriteAtOnce();
+    void chargesOfFrames_data();
+    void chargesOfFrames();
 };
 
 void TRecordingsTest::writtenAndReadBack()
@@ -670,6 +759,116 @@ void TRecordingsTest::twoProcessesWriteAtOnce()
             QVERIFY(SameFrame(stored->Frames[i], MadeFrame(11 + copy, i, 0)));
     }
     QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
+}
+
+void TRecordingsTest::chargesOfFrames_data()
+{
+    QTest::addColumn<std::vector<TRecordedFrame>>("frames");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("labelAfter"); // the description is set after this frame; -1 at the start
+    QTest::addColumn<int>("ending");     // the recording's; -1 while it goes on
+    QTest::addColumn<std::vector<TCharge>>("charges");
+    const std::vector<TRecordedFrame> full = {Charging(0, 1300, 0), Charging(30, 1450, 200, 27),
+                                              Charging(60, 1480, 400, 30), Charging(90, 1470, 600, 29)};
+    auto plus = [](std::vector<TRecordedFrame> Frames, const std::vector<TRecordedFrame> &More) {
+        Frames.insert(Frames.end(), More.begin(), More.end());
+        return Frames;
+    };
+    const double fullVs = 30 * (1.45 + 1.48 + 1.47);
+    const int closed = int(ceClosed);
+    QTest::newRow("goes idle: peak, final, drop, hottest, idle capacity")
+        << plus(full, {Idle(100, 610)}) << "AA" << -1 << closed
+        << std::vector{Charge(0, "AA", 0, 100, 610, 1, fullVs, 1480, 1470, 30, ceIdle)};
+    QTest::newRow("cut by the port's close at the last frame")
+        << full << "AA" << -1 << closed
+        << std::vector{Charge(0, "AA", 0, 90, 600, 1, fullVs, 1480, 1470, 30, ceClosed)};
+    QTest::newRow("the adapter lost for good")
+        << full << "" << -1 << int(ceAdapterLost)
+        << std::vector{Charge(0, "", 0, 90, 600, 1, fullVs, 1480, 1470, 30, ceAdapterLost)};
+    QTest::newRow("still running while recorded")
+        << full << "AA" << -1 << -1 << std::vector{Charge(0, "AA", 0, 90, 600, 1, fullVs, 1480, 1470, 30, ceRunning)};
+    QTest::newRow("unplugged and back still charging: one charge, nothing for the gap, idle capacity 0")
+        << std::vector{Charging(0, 1300, 0), Charging(30, 1400, 100), With(Charging(200, 1450, 300), 0, 3 | 4),
+                       Charging(230, 1460, 400), Idle(240, 0)}
+        << "B1" << -1 << closed
+        << std::vector{Charge(0, "B1", 0, 240, 400, 3, 30 * 1.4 + 30 * 1.46, 1460, 1460, 25, ceIdle)};
+    QTest::newRow("shorter than a minute: none")
+        << std::vector{Charging(0, 1300, 0), Charging(30, 1400, 100), Idle(59, 120)} << "AA" << -1 << closed
+        << std::vector<TCharge>{};
+    QTest::newRow("two charges, and two channels at once")
+        << std::vector{Charging(0, 1300, 0),
+                       With(Charging(5, 1200, 0), 2, 3),
+                       Charging(70, 1400, 300),
+                       Idle(80, 300),
+                       With(Charging(85, 1250, 90), 2, 3),
+                       Charging(100, 1350, 0),
+                       Charging(200, 1420, 500, 40),
+                       Idle(210, 505)}
+        << "C" << -1 << closed
+        << std::vector{Charge(0, "C", 0, 80, 300, 1, 70 * 1.4, 1400, 1400, 25, ceIdle),
+                       Charge(2, "", 5, 210, 90, 1, 80 * 1.25, 1250, 1250, 25, ceClosed),
+                       Charge(0, "C", 100, 210, 505, 3, 100 * 1.42, 1420, 1420, 40, ceIdle)};
+    QTest::newRow("implausible frames in between count for nothing but the time seen")
+        << std::vector{Charging(0, 1300, 0),    With(Idle(20, 0), 0, 2), With(Charging(25, 9999, 9999, 99), 0, 2),
+                       Charging(40, 1400, 200), Idle(70, 210),           With(Charging(75, 1500, 0), 0, 0)}
+        << "AA" << -1 << closed << std::vector{Charge(0, "AA", 0, 70, 210, 0, 40 * 1.4, 1400, 1400, 25, ceIdle)};
+    QTest::newRow("the label at the end, trimmed")
+        << plus(full, {Idle(100, 610)}) << "  新电池 3 " << 2 << closed
+        << std::vector{Charge(0, "新电池 3", 0, 100, 610, 1, fullVs, 1480, 1470, 30, ceIdle)};
+}
+
+// Each sequence through the tracker, the whole recording's ChargesOf, and the recorder into a
+// real database read back by the store.
+void TRecordingsTest::chargesOfFrames()
+{
+    QFETCH(std::vector<TRecordedFrame>, frames);
+    QFETCH(QString, label);
+    QFETCH(int, labelAfter);
+    QFETCH(int, ending);
+    QFETCH(std::vector<TCharge>, charges);
+
+    TChargeTracker tracker;
+    int finished = 0;
+    tracker.OnFinished = [&finished](const TCharge &) { ++finished; };
+    tracker.SetLabel(0, labelAfter < 0 ? label : QString());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        tracker.Push(frames[i]);
+        if (int(i) == labelAfter)
+            tracker.SetLabel(0, label);
+    }
+    if (ending >= 0)
+        tracker.End(TChargeEnding(ending), frames.back().WallMs);
+    QVERIFY2(SameCharges(tracker.Charges(), charges), Described(tracker.Charges()).constData());
+    QCOMPARE(finished, int(std::count_if(charges.begin(), charges.end(),
+                                         [](const TCharge &Charge) { return Charge.Ending != ceRunning; })));
+
+    if (ending == int(ceClosed) || ending == -1) {
+        TStoredRecording recording;
+        recording.Info.EndedCleanly = ending == int(ceClosed);
+        recording.Info.Live = ending == -1;
+        recording.Info.Descriptions[0] = label;
+        recording.Frames = frames;
+        QVERIFY2(SameCharges(ChargesOf(recording), charges), Described(ChargesOf(recording)).constData());
+    }
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
+    TRecordingStore store;
+    QVERIFY(store.Open(path).CanRecord());
+    TChargeRecorder recorder(path);
+    recorder.Begin(ChargeBase, {labelAfter < 0 ? label : QString()});
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        recorder.Push(frames[i]);
+        if (int(i) == labelAfter)
+            recorder.Recorder().SetDescription(0, label);
+    }
+    if (ending >= 0)
+        recorder.End(TChargeEnding(ending));
+    recorder.Recorder().Flush();
+    const std::vector<TCharge> stored = store.Charges();
+    QVERIFY2(SameCharges(stored, charges), Described(stored).constData());
+    for (const TCharge &charge : stored)
+        QCOMPARE(charge.Recording, store.List().at(0).Id);
 }
 
 QTEST_GUILESS_MAIN(TRecordingsTest)
