@@ -265,7 +265,7 @@ void TfrmCells::Refresh()
             return read;
         },
         this,
-        [this](TRead &Read) {
+        [this](TRead Read) {
             FCharges = std::move(Read.Charges);
             FCells = std::move(Read.Cells);
             FillCells();

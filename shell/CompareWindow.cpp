@@ -86,7 +86,7 @@ TfrmCompare::TfrmCompare(TStoreWorker &Worker, TSaveHooks Saving, std::vector<st
             }
             return read;
         },
-        this, [this](TRead &Read) { Loaded(std::move(Read.Charges), Read.AllRead); });
+        this, [this](TRead Read) { Loaded(std::move(Read.Charges), Read.AllRead); });
 }
 
 void TfrmCompare::Loaded(std::vector<TChargeFrames> Charges, bool AllRead)
@@ -156,7 +156,7 @@ TfrmChargePicker::TfrmChargePicker(TStoreWorker &Worker, std::vector<std::int64_
             return charges;
         },
         this,
-        [this](std::vector<TCharge> &Charges) {
+        [this](std::vector<TCharge> Charges) {
             FLoading = false;
             lblLoading->hide();
             std::sort(Charges.begin(), Charges.end(),
