@@ -109,6 +109,15 @@ void TRecorder::End(TChargeEnding Why)
     Command(std::move(command), true);
 }
 
+void TRecorder::AddNote(const TNote &Note)
+{
+    if (!FActive)
+        return;
+    TRecorderBatch::TCommand command = MadeCommand(TRecorderBatch::TKind::Note, FGeneration);
+    command.Note = Note;
+    Command(std::move(command), false);
+}
+
 std::int64_t TRecorder::CurrentId() const
 {
     std::lock_guard lock(FMutex);
@@ -130,6 +139,9 @@ void TRecorder::Report(std::uint32_t Generation, const TWriteFailure &Failure, b
 {
     if (GivenUp)
         FFailedGeneration.store(Generation, std::memory_order_release);
+    // A file that could not be converted was said once, when found.
+    if (GivenUp && Failure.Kind == TWriteFailureKind::wfNotConverted)
+        return;
     {
         std::lock_guard lock(FMutex);
         FReports.push_back(Failure);
@@ -164,6 +176,15 @@ void TRecorder::Run()
     TRecordingWriter writer(FPath, FTiming.BusyTimeoutMs, FStopping);
     writer.OnFailure = [this](std::uint32_t Generation, const TWriteFailure &Failure, bool GivenUp) {
         Report(Generation, Failure, GivenUp);
+    };
+    writer.OnConvertProgress = [this](int Done, int Total) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, Done, Total] {
+                if (OnConvertProgress)
+                    OnConvertProgress(Done, Total);
+            },
+            Qt::QueuedConnection);
     };
     writer.Start();
     TRecorderBatch working;

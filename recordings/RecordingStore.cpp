@@ -156,6 +156,8 @@ std::optional<TStoredRecording> TRecordingStore::Load(std::int64_t Id)
             loaded.reset();
         }
     }
+    if (loaded)
+        loaded->Notes = ReadNotes(Id);
     FDb->Exec("COMMIT");
     return loaded;
 }

@@ -106,6 +106,7 @@ public:
 private:
     std::vector<TRecordingInfo> Select(const char *Where, std::int64_t Id);
     std::vector<TCharge> SelectCharges(const char *Where, std::int64_t Id);
+    std::vector<TNote> ReadNotes(std::int64_t Recording);
     // Made by this version or converted to it.
     bool HasChargeTables();
     bool Failed();

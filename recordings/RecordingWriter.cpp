@@ -3,6 +3,7 @@
 #include "ChargeRows.h"
 #include "LiveLocks.h"
 #include "RecordingSchema.h"
+#include "SchemaConversion.h"
 #include "Sqlite.h"
 #include "StoreFiles.h"
 #include "charger/KRVCharger.h"
@@ -72,6 +73,7 @@ void TRecordingWriter::Disconnect()
     FUpdateRecording.reset();
     FInsertCharge.reset();
     FUpdateCharge.reset();
+    FInsertNote.reset();
     FDb->Close();
     FLocks.reset();
     FOpenHere.reset();
@@ -100,6 +102,10 @@ TRecordingWriter::TOutcome TRecordingWriter::OutcomeOf(int Code) const
 
 TWriteFailure TRecordingWriter::Connect()
 {
+    if (FNotConverted) {
+        FLastCode = SQLITE_ERROR;
+        return *FNotConverted;
+    }
     int code = FDb->Open(FPath, false);
     if (code == SQLITE_OK && sqlite3_db_readonly(FDb->Handle(), "main") == 1)
         code = SQLITE_READONLY;
@@ -127,6 +133,22 @@ TWriteFailure TRecordingWriter::Connect()
         if (!FDamageFound)
             code = check;
     }
+    bool converting = false;
+    int converted = -1; // recordings, once told
+    if (code == SQLITE_OK && !FDamageFound && version >= 1 && version < RecordingSchemaVersion) {
+        converting = true;
+        code = ConvertRecordings(*FDb, [this, &converted](int Done, int Total) {
+            converted = Total;
+            if (OnConvertProgress)
+                OnConvertProgress(Done, Total);
+        });
+        // Done == Total once more when nothing was told: a file without recordings, or a failure.
+        if (OnConvertProgress && (code != SQLITE_OK || converted < 0))
+            OnConvertProgress(std::max(converted, 0), std::max(converted, 0));
+        FDamageFound = IsDamage(code);
+        if (FDamageFound)
+            code = SQLITE_OK;
+    }
     if (code == SQLITE_OK) {
         FLocks = std::make_unique<TLiveLocks>(FPath);
         if (!FLocks->IsOpen())
@@ -135,9 +157,16 @@ TWriteFailure TRecordingWriter::Connect()
     if (code == SQLITE_OK && !FDamageFound)
         FDb->KeepLogOnClose(false);
     if (code != SQLITE_OK) {
-        const TWriteFailure failure = FailureNow(code);
+        TWriteFailure failure = FailureNow(code);
         FLastCode = code;
         Disconnect();
+        // Another copy's lock only delays the conversion; anything else leaves the file alone.
+        if (converting && OutcomeOf(code) == TOutcome::Failed) {
+            failure.Kind = TWriteFailureKind::wfNotConverted;
+            FNotConverted = failure;
+            if (OnFailure)
+                OnFailure(FGeneration, failure, false);
+        }
         return failure;
     }
     sqlite3 *db = FDb->Handle();
@@ -154,6 +183,8 @@ TWriteFailure TRecordingWriter::Connect()
             "WHERE id = ?17");
     FInsertCharge = std::make_unique<TSqlStatement>(db, InsertChargeSql);
     FUpdateCharge = std::make_unique<TSqlStatement>(db, UpdateChargeSql);
+    FInsertNote = std::make_unique<TSqlStatement>(
+        db, "INSERT INTO note (recording, step, wall_ms, text) VALUES (?1, ?2, ?3, ?4)");
     return {};
 }
 
@@ -237,6 +268,8 @@ void TRecordingWriter::Take(const TRecorderBatch &Batch)
         } else if (command.Kind == TKind::Description) {
             recording->Descriptions[static_cast<std::size_t>(command.Channel)] = command.Text;
             recording->Charges.SetLabel(command.Channel, command.Text);
+        } else if (command.Kind == TKind::Note) {
+            recording->Notes.push_back(command.Note);
         }
         recording->Dirty = true;
     }
@@ -336,11 +369,12 @@ TRecordingWriter::TOutcome TRecordingWriter::TryCommit(TWriteFailure &Failure)
         TFrameLog::TCursor Stored;
         bool Dirty;
         std::vector<TCharge> WrittenCharges;
+        std::size_t NotesWritten;
     };
     std::vector<TSaved> saved;
     saved.reserve(FOpen.size());
     for (const TOpenRecording &r : FOpen)
-        saved.push_back({r.Id, r.FirstRow, r.LastRow, r.Stored, r.Dirty, r.WrittenCharges});
+        saved.push_back({r.Id, r.FirstRow, r.LastRow, r.Stored, r.Dirty, r.WrittenCharges, r.NotesWritten});
     std::vector<std::int64_t> held;
     code = SQLITE_OK;
     for (TOpenRecording &recording : FOpen)
@@ -365,6 +399,7 @@ TRecordingWriter::TOutcome TRecordingWriter::TryCommit(TWriteFailure &Failure)
             FOpen[i].Dirty = saved[i].Dirty;
             FOpen[i].WrittenCharges = std::move(saved[i].WrittenCharges);
             FOpen[i].Charges.SetRecording(saved[i].Id);
+            FOpen[i].NotesWritten = saved[i].NotesWritten;
         }
         return outcome;
     }
@@ -470,6 +505,15 @@ int TRecordingWriter::StoreCharges(TOpenRecording &Recording)
             written.push_back(charge);
         }
     }
+    for (; Recording.NotesWritten < Recording.Notes.size(); ++Recording.NotesWritten) {
+        const TNote &note = Recording.Notes[Recording.NotesWritten];
+        FInsertNote->Bind(1, Recording.Id);
+        FInsertNote->Bind(2, std::int64_t(note.Step));
+        FInsertNote->Bind(3, note.WallMs);
+        FInsertNote->Bind(4, note.Text);
+        if (const int code = FInsertNote->Run(); code != SQLITE_DONE)
+            return code;
+    }
     return SQLITE_OK;
 }
 
@@ -477,6 +521,7 @@ void TRecordingWriter::ForgetRows()
 {
     for (TOpenRecording &recording : FOpen) {
         recording.WrittenCharges.clear();
+        recording.NotesWritten = 0;
         recording.Id = 0;
         recording.Stored = {};
         recording.FirstRow = 0;

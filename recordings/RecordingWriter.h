@@ -9,6 +9,7 @@
 #include "Recorder.h"
 
 #include <memory>
+#include <optional>
 
 class TSqlDatabase;
 class TSqlStatement;
@@ -36,6 +37,8 @@ public:
     // Called once for each recording that could not be written (GivenUp), each pause and each
     // file moved aside.
     std::function<void(std::uint32_t Generation, const TWriteFailure &Failure, bool GivenUp)> OnFailure;
+    // The conversion of an older build's file: Done of Total recordings, Done == Total at its end.
+    std::function<void(int Done, int Total)> OnConvertProgress;
 
 private:
     struct TOpenRecording {
@@ -56,6 +59,8 @@ private:
         bool Dirty = false; // its row differs from memory
         TChargeTracker Charges;
         std::vector<TCharge> WrittenCharges; // as the file has them, with their ids
+        std::vector<TNote> Notes;
+        std::size_t NotesWritten = 0;
     };
     enum class TOutcome { Done, Paused, Damaged, Moved, Failed };
 
@@ -73,7 +78,8 @@ private:
     TOutcome OutcomeOf(int Code) const;
     // Writes what the file lacks of the recording; SQLITE_OK or the code. Held gets a new row's id.
     int StoreRecording(TOpenRecording &Recording, std::vector<std::int64_t> &Held);
-    // Inserts the charges new since the last commit and updates those that changed.
+    // Inserts the charges new since the last commit and updates those that changed, and the
+    // notes added since.
     int StoreCharges(TOpenRecording &Recording);
     // The recordings' rows are in a file no longer written: all goes into the next one whole.
     void ForgetRows();
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<TSqlStatement> FUpdateRecording;
     std::unique_ptr<TSqlStatement> FInsertCharge; // not valid in a file not yet converted
     std::unique_ptr<TSqlStatement> FUpdateCharge;
+    std::unique_ptr<TSqlStatement> FInsertNote;
     std::vector<TOpenRecording> FOpen; // oldest first; more than one only while commits wait
     std::uint32_t FGeneration = 0;
     int FLastCode = 0;         // the code behind the last failure
@@ -99,4 +106,6 @@ private:
     bool FPaused = false;
     bool FRenewedLast = false;  // the file was made new and nothing committed to it since
     bool FGiveBackRoom = false; // asked for, and not yet done
+    // The file of an older build could not be converted: nothing is written to it.
+    std::optional<TWriteFailure> FNotConverted;
 };

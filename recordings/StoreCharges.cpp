@@ -1,4 +1,5 @@
-// The store's charges: listed from their own table, each with its channel's frames on request.
+// The store's charges and notes: listed from their own tables, a charge with its channel's frames
+// on request, labels renamed, notes added to a stored recording.
 #include "ChargeRows.h"
 #include "LiveLocks.h"
 #include "RecordingStore.h"
@@ -90,4 +91,77 @@ std::optional<TChargeFrames> TRecordingStore::LoadCharge(std::int64_t ChargeId)
         return std::nullopt;
     }
     return loaded;
+}
+
+int TRecordingStore::Relabel(const QString &From, const QString &To)
+{
+    Follow();
+    if (!HasChargeTables() || FOpening.Status == TStoreStatus::ssReadOnly)
+        return Failed(), -1;
+    // Case folding beyond ASCII is Qt's, so the rows are matched here rather than by SQL.
+    const QString key = LabelKey(From);
+    const QString label = To.trimmed();
+    if (FDb->Exec("BEGIN IMMEDIATE") != SQLITE_OK)
+        return Failed(), -1;
+    TSqlStatement labels(FDb->Handle(), "SELECT id, label FROM charge");
+    TSqlStatement update(FDb->Handle(), "UPDATE charge SET label = ?1 WHERE id = ?2");
+    std::vector<std::int64_t> ids;
+    int code;
+    while ((code = labels.Step()) == SQLITE_ROW)
+        if (LabelKey(labels.Text(1)) == key)
+            ids.push_back(labels.Int(0));
+    labels.Reset();
+    for (const std::int64_t id : ids) {
+        if (code != SQLITE_DONE)
+            break;
+        update.Bind(1, label);
+        update.Bind(2, id);
+        code = update.Run();
+    }
+    if (code != SQLITE_DONE || FDb->Exec("COMMIT") != SQLITE_OK) {
+        Failed();
+        FDb->Exec("ROLLBACK");
+        return -1;
+    }
+    return int(ids.size());
+}
+
+std::vector<TNote> TRecordingStore::Notes(std::int64_t Recording)
+{
+    Follow();
+    return ReadNotes(Recording);
+}
+
+std::vector<TNote> TRecordingStore::ReadNotes(std::int64_t Recording)
+{
+    std::vector<TNote> notes;
+    if (!HasChargeTables())
+        return notes;
+    TSqlStatement query(FDb->Handle(),
+                        "SELECT id, recording, step, wall_ms, text FROM note WHERE recording = ?1 ORDER BY step, id");
+    query.Bind(1, Recording);
+    int code;
+    while ((code = query.Step()) == SQLITE_ROW)
+        notes.push_back(
+            {query.Int(0), query.Int(1), static_cast<std::uint32_t>(query.Int(2)), query.Int(3), query.Text(4)});
+    if (code != SQLITE_DONE) {
+        Failed();
+        notes.clear();
+    }
+    return notes;
+}
+
+std::int64_t TRecordingStore::AddNote(const TNote &Note)
+{
+    Follow();
+    if (!HasChargeTables() || FOpening.Status == TStoreStatus::ssReadOnly || !Info(Note.Recording))
+        return Failed(), 0;
+    TSqlStatement insert(FDb->Handle(), "INSERT INTO note (recording, step, wall_ms, text) VALUES (?1, ?2, ?3, ?4)");
+    insert.Bind(1, Note.Recording);
+    insert.Bind(2, std::int64_t(Note.Step));
+    insert.Bind(3, Note.WallMs);
+    insert.Bind(4, Note.Text);
+    if (insert.Run() != SQLITE_DONE)
+        return Failed(), 0;
+    return sqlite3_last_insert_rowid(FDb->Handle());
 }

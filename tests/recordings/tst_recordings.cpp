@@ -48,11 +48,11 @@ QString IntegrityCheck(const QString &Path)
     return result;
 }
 
-void Execute(const QString &Path, const char *Sql)
+void Execute(const QString &Path, const QByteArray &Sql)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(Path.toUtf8().constData(), &db);
-    QCOMPARE(sqlite3_exec(db, Sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY2(sqlite3_exec(db, Sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
     sqlite3_close(db);
 }
 
@@ -188,6 +188,55 @@ QByteArray Described(const std::vector<TCharge> &Charges)
     return text;
 }
 
+// A file as an older build made it: version 1 (frame row ids implicit) or 2, in WAL mode.
+QByteArray OlderFileSql(int Version)
+{
+    const QByteArray id = Version >= 2 ? "id INTEGER PRIMARY KEY, " : "";
+    return "PRAGMA journal_mode = WAL;"
+           "CREATE TABLE recording (id INTEGER PRIMARY KEY AUTOINCREMENT, started_ms INTEGER NOT NULL,"
+           " com_number INTEGER NOT NULL, device TEXT NOT NULL, frame_mode INTEGER NOT NULL DEFAULT 0,"
+           " ended INTEGER NOT NULL DEFAULT 0, frame_count INTEGER NOT NULL DEFAULT 0, first_frame INTEGER,"
+           " last_frame INTEGER, last_step INTEGER NOT NULL DEFAULT 0, last_ms INTEGER NOT NULL DEFAULT 0,"
+           " charged INTEGER NOT NULL DEFAULT 0, capacity0 INTEGER NOT NULL DEFAULT 0,"
+           " capacity1 INTEGER NOT NULL DEFAULT 0, capacity2 INTEGER NOT NULL DEFAULT 0,"
+           " capacity3 INTEGER NOT NULL DEFAULT 0, description0 TEXT NOT NULL DEFAULT '',"
+           " description1 TEXT NOT NULL DEFAULT '', description2 TEXT NOT NULL DEFAULT '',"
+           " description3 TEXT NOT NULL DEFAULT '');"
+           "CREATE TABLE frame (" +
+           id +
+           "recording INTEGER NOT NULL, step INTEGER NOT NULL, channel INTEGER NOT NULL, ms INTEGER NOT NULL,"
+           " millivolts INTEGER NOT NULL, milliamps INTEGER NOT NULL, minutes INTEGER NOT NULL,"
+           " milliamphours INTEGER NOT NULL, temperature INTEGER NOT NULL, state INTEGER NOT NULL,"
+           " flags INTEGER NOT NULL);"
+           "PRAGMA user_version = " +
+           QByteArray::number(Version) + ";";
+}
+
+// A recording of channel 0 charging a frame every 10 s, 1300 + i mV and 10 i mAh at frame i,
+// up to frame Last; frames from IdleFrom on read idle.
+QByteArray OlderRecordingSql(int StartSeconds, bool Ended, int Last, int IdleFrom)
+{
+    const QByteArray idle = "i >= " + QByteArray::number(IdleFrom);
+    return "INSERT INTO recording (started_ms, com_number, device, ended, description0) VALUES (" +
+           QByteArray::number(ChargeBase + 1000 * StartSeconds) + ", 1, '/dev/ttyUSB0', " + (Ended ? "1" : "0") +
+           ", ' AA ');"
+           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           QByteArray::number(Last) +
+           ") INSERT INTO frame (recording, step, channel, ms, millivolts, milliamps, minutes, milliamphours,"
+           " temperature, state, flags) SELECT (SELECT max(id) FROM recording), i, 0, 10000 * i,"
+           " CASE WHEN " +
+           idle + " THEN 0 ELSE 1300 + i END, CASE WHEN " + idle +
+           " THEN 0 ELSE 1000 END,"
+           " CASE WHEN " +
+           idle + " THEN 0 ELSE i / 6 END, 10 * i, 25, CASE WHEN " + idle +
+           " THEN 1 ELSE 2 END, 3"
+           " FROM n;"
+           "UPDATE recording SET first_frame = (SELECT min(rowid) FROM frame WHERE recording = recording.id),"
+           " last_frame = (SELECT max(rowid) FROM frame WHERE recording = recording.id),"
+           " frame_count = (SELECT count(*) FROM frame WHERE recording = recording.id) WHERE id = (SELECT max(id) FROM "
+           "recording);";
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<TRecordedFrame>)
@@ -212,6 +261,11 @@ private slots:
     void twoProcessesWriteAtOnce();
     void chargesOfFrames_data();
     void chargesOfFrames();
+    void notesAndDelete();
+    void relabel_data();
+    void relabel();
+    void olderFilesConverted_data();
+    void olderFilesConverted();
 };
 
 void TRecordingsTest::writtenAndReadBack()
@@ -265,10 +319,10 @@ void TRecordingsTest::writtenAndReadBack()
     QVERIFY(WriteFullCsv(*loaded, csv));
     const QList<QByteArray> lines = csv.data().split('\n');
     QCOMPARE(lines.size(), 402);
-    QCOMPARE(lines[0], QByteArray("Time,#,Description,V,mA,min,mAh,°C,State\r"));
-    QCOMPARE(lines[1], QByteArray("2023-11-14T22:13:20.001Z,1,\"AA, 2000 mAh\",1.001,0,0,1,20,idle\r"));
-    QCOMPARE(lines[2], QByteArray("2023-11-14T22:13:21.001Z,2,\"say \"\"hi\"\"\",1.008,301,0,1,21,charging\r"));
-    QCOMPARE(lines[3], QByteArray("2023-11-14T22:13:22.001Z,3,新电池,1.015,301,0,2,22,charging\r"));
+    QCOMPARE(lines[0], QByteArray("Time,#,Description,V,mA,min,mAh,°C,State,Note\r"));
+    QCOMPARE(lines[1], QByteArray("2023-11-14T22:13:20.001Z,1,\"AA, 2000 mAh\",1.001,0,0,1,20,idle,\r"));
+    QCOMPARE(lines[2], QByteArray("2023-11-14T22:13:21.001Z,2,\"say \"\"hi\"\"\",1.008,301,0,1,21,charging,\r"));
+    QCOMPARE(lines[3], QByteArray("2023-11-14T22:13:22.001Z,3,新电池,1.015,301,0,2,22,charging,\r"));
 
     // A recording being written is live: not offered for restoring, not deleted, not marked.
     TRecorder live(path, nullptr, {20, 2000});
@@ -576,6 +630,7 @@ void TRecordingsTest::troubleWhileRecording()
     recorder.OnWriteFailure = [&failures](const TWriteFailure &Failure) { failures.push_back(Failure); };
     constexpr std::int64_t StartMs = 1'750'000'000'000;
     recorder.Begin({StartMs, 2, QStringLiteral("/dev/ttyUSB1"), 1, {}});
+    recorder.AddNote({0, 0, 0, StartMs, QStringLiteral("written whole again")});
     std::vector<TRecordedFrame> pushed;
     auto push = [&] {
         now = 250 * std::int64_t(pushed.size());
@@ -622,6 +677,8 @@ void TRecordingsTest::troubleWhileRecording()
     QVERIFY(stored);
     QCOMPARE(stored->Frames.size(), pushed.size());
     QVERIFY(stored->Frames == pushed);
+    QCOMPARE(stored->Notes.size(), std::size_t(1));
+    QCOMPARE(stored->Notes[0].Text, QStringLiteral("written whole again"));
     QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
     QCOMPARE(failures.size(), std::size_t(1));
 }
@@ -869,6 +926,185 @@ void TRecordingsTest::chargesOfFrames()
     QVERIFY2(SameCharges(stored, charges), Described(stored).constData());
     for (const TCharge &charge : stored)
         QCOMPARE(charge.Recording, store.List().at(0).Id);
+}
+
+// Notes live and added later, read back, in the CSV's last column, and gone with their recording.
+void TRecordingsTest::notesAndDelete()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
+    TRecordingStore store;
+    QVERIFY(store.Open(path).CanRecord());
+    TChargeRecorder recorder(path);
+    recorder.Begin(ChargeBase);
+    // Two channels a step, step 3 missing.
+    for (const int step : {0, 1, 2, 4, 5})
+        for (std::uint8_t channel = 0; channel < 2; ++channel)
+            recorder.Push(With(Idle(step, 7), channel, 3));
+    recorder.Recorder().AddNote({0, 0, 1, ChargeBase + 1000, QStringLiteral("开始")});
+    recorder.Recorder().AddNote({0, 0, 3, ChargeBase + 3000, QStringLiteral("between, after")});
+    recorder.Recorder().AddNote({0, 0, 1, ChargeBase + 1000, QStringLiteral("same step")});
+    recorder.Recorder().AddNote({0, 0, 99, ChargeBase + 99'000, QStringLiteral("past the end")});
+    recorder.RecordCharge(3, QStringLiteral("AA"), ChargeBase + 10'000, 120'000, 1900, 1500, 1490);
+    recorder.End();
+    const std::int64_t id = store.List().at(0).Id;
+    TNote stored{0, id, 4, ChargeBase + 4000, QStringLiteral("later, from the store")};
+    stored.Id = store.AddNote(stored);
+    QVERIFY2(stored.Id > 0, qPrintable(store.LastError()));
+    QCOMPARE(store.AddNote({0, id + 1, 1, 0, QStringLiteral("no such recording")}), 0);
+
+    const std::optional<TStoredRecording> loaded = store.Load(id);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->Notes, store.Notes(id));
+    QCOMPARE(loaded->Notes.size(), std::size_t(5));
+    QCOMPARE(loaded->Notes[3], stored);
+    QStringList texts;
+    for (const TNote &note : loaded->Notes) {
+        QCOMPARE(note.Recording, id);
+        texts << note.Text;
+    }
+    QCOMPARE(texts, QStringList({"开始", "same step", "between, after", "later, from the store", "past the end"}));
+
+    QBuffer csv;
+    csv.open(QIODevice::WriteOnly);
+    QVERIFY(WriteFullCsv(*loaded, csv));
+    // The tenth field (no description here holds a comma).
+    QList<QByteArray> notes;
+    for (const QByteArray &line : csv.data().split('\n')) {
+        qsizetype at = -1;
+        for (int i = 0; i < 9 && !line.isEmpty(); ++i)
+            at = line.indexOf(',', at + 1);
+        if (!line.isEmpty())
+            notes << line.mid(at + 1).chopped(1);
+    }
+    QCOMPARE(notes.size(), 1 + 10 + 27); // header, ten idle lines, a charge's 27
+    QCOMPARE(notes.mid(1, 8), QList<QByteArray>({"", "", "开始 / same step", "", "", "",
+                                                 "\"between, after / later, from the store\"", ""}));
+    QVERIFY(csv.data().endsWith(",idle,past the end\r\n"));
+
+    QCOMPARE(store.RecordingCharges(id).size(), std::size_t(1));
+    QCOMPARE(store.Delete({id}), 1);
+    QVERIFY(store.Charges().empty());
+    QVERIFY(store.Notes(id).empty());
+    QCOMPARE(AskDatabase(path, "SELECT count(*) FROM note") + AskDatabase(path, "SELECT count(*) FROM charge"), 0);
+}
+
+void TRecordingsTest::relabel_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("a rename takes every spelling")
+        << " aa1"
+        << "Eneloop 1" << 2 << QStringList{"Eneloop 1", "Eneloop 1", "AB", ""};
+    QTest::newRow("a merge of a typo into a label in use") << "ab "
+                                                           << "aa1" << 1 << QStringList{"AA1", "aa1", "aa1", ""};
+    QTest::newRow("the new label trimmed") << "AB"
+                                           << "  C  " << 1 << QStringList{"AA1", "aa1", "C", ""};
+    QTest::newRow("a label nobody has") << "zz"
+                                        << "AA1" << 0 << QStringList{"AA1", "aa1", "AB", ""};
+}
+
+void TRecordingsTest::relabel()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, changed);
+    QFETCH(QStringList, labels);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
+    TRecordingStore store;
+    QVERIFY(store.Open(path).CanRecord());
+    {
+        TChargeRecorder recorder(path);
+        const QStringList given{"AA1", " aa1 ", "AB", ""};
+        for (int i = 0; i < 4; ++i)
+            recorder.RecordCharge(i, given[i], ChargeBase + 200'000 * i, 90'000, 1000, 1450, 1440);
+    }
+    QCOMPARE(store.Relabel(from, to), changed);
+    QStringList found;
+    for (const TCharge &charge : store.Charges())
+        found << charge.Label;
+    QCOMPARE(found, labels);
+    // The recording's own descriptions stay as they were.
+    QCOMPARE(store.List().at(0).Descriptions[1], QStringLiteral(" aa1 "));
+}
+
+void TRecordingsTest::olderFilesConverted_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("version 1, frame row ids implicit") << 1 << "";
+    QTest::newRow("version 2") << 2 << "";
+    QTest::newRow("a damaged version 1 file is moved aside as it was") << 1 << "damaged";
+    QTest::newRow("one that cannot be converted is left as it was") << 2 << "in the way";
+}
+
+void TRecordingsTest::olderFilesConverted()
+{
+    QFETCH(int, version);
+    QFETCH(QString, trouble);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("recordings.sqlite"));
+    // Three charges, and a long recording without one to delete.
+    Execute(path, OlderFileSql(version) + OlderRecordingSql(0, true, 31, 31) + OlderRecordingSql(1000, false, 20, 21) +
+                      OlderRecordingSql(2000, true, 20, 21) + OlderRecordingSql(3000, true, 3000, 0));
+    if (trouble == QLatin1String("damaged"))
+        QVERIFY(DamagePage(path, FramePage(path, false), 0, 64));
+    else if (trouble == QLatin1String("in the way"))
+        Execute(path, "CREATE TABLE note (x)");
+    const QByteArray before = FileDigest(path);
+
+    TRecordingStore store;
+    QVERIFY(store.Open(path).CanRecord());
+    QVERIFY(store.Charges().empty()); // before the recorder converts
+    std::vector<TWriteFailure> failures;
+    std::pair<int, int> progress{-1, 0};
+    auto recorder = std::make_unique<TChargeRecorder>(path);
+    recorder->Recorder().OnWriteFailure = [&failures](const TWriteFailure &Failure) { failures.push_back(Failure); };
+    recorder->Recorder().OnConvertProgress = [&progress](int Done, int Total) { progress = {Done, Total}; };
+    recorder->Recorder().Flush();
+    if (!trouble.isEmpty()) {
+        QTRY_COMPARE(failures.size(), std::size_t(1));
+        const bool damaged = trouble == QLatin1String("damaged");
+        QCOMPARE(failures[0].Kind, damaged ? TWriteFailureKind::wfDamaged : TWriteFailureKind::wfNotConverted);
+        QCOMPARE(FileDigest(damaged ? failures[0].MovedAsideTo : path), before);
+        if (damaged)
+            return;
+        QTRY_VERIFY(progress.first == progress.second); // told before the recordings were counted
+        // Recordings stay in memory, without a second message.
+        recorder->RecordCharge(1, QStringLiteral("B"), ChargeBase, 90'000, 900, 1400, 1390);
+        recorder->Recorder().Flush();
+        QVERIFY(recorder->Recorder().Failed());
+        QCoreApplication::processEvents();
+        QCOMPARE(failures.size(), std::size_t(1));
+        recorder.reset();
+        QCOMPARE(FileDigest(path), before);
+        QCOMPARE(AskDatabase(path, "PRAGMA user_version"), 2);
+        return;
+    }
+    QTRY_COMPARE(progress, std::make_pair(4, 4));
+    QVERIFY(failures.empty());
+    QCOMPARE(AskDatabase(path, "PRAGMA user_version"), 3);
+    QCOMPARE(AskDatabase(path, "SELECT count(*) FROM pragma_table_info('frame') WHERE name = 'id'"), version - 1);
+    const double volts = 10 * (26 + 0.21);
+    const std::vector<TCharge> expected{Charge(0, "AA", 0, 310, 310, 5, 10 * (39 + 0.465), 1330, 1330, 25, ceIdle),
+                                        Charge(0, "AA", 1000, 1200, 200, 3, volts, 1320, 1320, 25, ceProgramEnded),
+                                        Charge(0, "AA", 2000, 2200, 200, 3, volts, 1320, 1320, 25, ceClosed)};
+    QVERIFY2(SameCharges(store.Charges(), expected), Described(store.Charges()).constData());
+
+    // Room given back keeps a version 1 file's frames where their recordings find them.
+    const std::vector<TRecordingInfo> list = store.List();
+    QCOMPARE(store.Delete({list[3].Id}), 1);
+    QVERIFY(store.GiveBackRoom());
+    QCOMPARE(AskDatabase(path, "SELECT count(*) FROM pragma_table_info('frame') WHERE name = 'id'"), 1);
+    QCOMPARE(store.Load(list[1].Id)->Frames.size(), std::size_t(21));
+    QCOMPARE(store.Load(list[2].Id)->Frames.back().MilliVolts, 1320);
+    recorder->RecordCharge(1, QStringLiteral("B"), ChargeBase + 3'000'000, 90'000, 900, 1400, 1390);
+    recorder->End();
+    QCOMPARE(store.Charges().size(), std::size_t(4));
+    QCOMPARE(IntegrityCheck(path), QStringLiteral("ok"));
 }
 
 QTEST_GUILESS_MAIN(TRecordingsTest)

@@ -25,6 +25,7 @@ void TChargeRecorder::Begin(std::int64_t WallMs, const std::array<QString, Recor
 void TChargeRecorder::Push(const TRecordedFrame &Frame)
 {
     FNow = std::max(FNow, FBeganClock + (Frame.WallMs - FBeganWall));
+    FStep = std::max(FStep, Frame.Step + 1);
     FRecorder->Push(Frame);
 }
 
