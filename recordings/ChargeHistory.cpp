@@ -26,8 +26,9 @@ bool Plausible(const TRecordedFrame &Frame) { return (Frame.Flag & ReportPlausib
 
 void Summarise(TCell &Cell)
 {
-    std::sort(Cell.Charges.begin(), Cell.Charges.end(),
-              [](const TCharge &A, const TCharge &B) { return std::tie(A.StartedMs, A.Id) < std::tie(B.StartedMs, B.Id); });
+    std::sort(Cell.Charges.begin(), Cell.Charges.end(), [](const TCharge &A, const TCharge &B) {
+        return std::tie(A.StartedMs, A.Id) < std::tie(B.StartedMs, B.Id);
+    });
     Cell.LastStartedMs = Cell.Charges.back().StartedMs;
     if (!Cell.Key.isEmpty())
         Cell.Label = Cell.Charges.back().Label;
@@ -139,10 +140,10 @@ QByteArray HistoryCsv(const std::vector<TCharge> &Charges)
         std::snprintf(numbers, sizeof numbers, ",%u,", unsigned(charge.Channel) + 1);
         text += CsvField(charge.Label) + numbers + IsoUtc(charge.StartedMs) + ',' + IsoUtc(charge.EndedMs);
         const int n =
-            std::snprintf(numbers, sizeof numbers, ",%lld,%u,%.3f,%u.%03u,%u.%03u,%d,%u,", (long long)(charge.DurationMs() / 1000),
-                          unsigned(charge.Capacity), charge.EnergyWh, charge.PeakMilliVolts / 1000u,
-                          charge.PeakMilliVolts % 1000u, charge.FinalMilliVolts / 1000u, charge.FinalMilliVolts % 1000u,
-                          charge.DropMilliVolts(), unsigned(charge.MaxTemperature));
+            std::snprintf(numbers, sizeof numbers, ",%lld,%u,%.3f,%u.%03u,%u.%03u,%d,%u,",
+                          (long long)(charge.DurationMs() / 1000), unsigned(charge.Capacity), charge.EnergyWh,
+                          charge.PeakMilliVolts / 1000u, charge.PeakMilliVolts % 1000u, charge.FinalMilliVolts / 1000u,
+                          charge.FinalMilliVolts % 1000u, charge.DropMilliVolts(), unsigned(charge.MaxTemperature));
         text.append(numbers, n);
         text += EndingWord(charge.Ending) + ',' + QByteArray::number(qlonglong(charge.Recording)) + "\r\n";
     }

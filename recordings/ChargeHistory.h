@@ -14,10 +14,10 @@
 #include <vector>
 
 struct TCell {
-    QString Key;       // LabelKey; empty for an unlabelled cell
-    QString Label;     // as the newest charge wrote it; empty for an unlabelled cell
-    int Channel = -1;  // an unlabelled cell's channel (0..3)
-    QDate Day;         // and the local day its charges began
+    QString Key;                  // LabelKey; empty for an unlabelled cell
+    QString Label;                // as the newest charge wrote it; empty for an unlabelled cell
+    int Channel = -1;             // an unlabelled cell's channel (0..3)
+    QDate Day;                    // and the local day its charges began
     std::vector<TCharge> Charges; // by start
     std::int64_t LastStartedMs = 0;
     // Of the complete charges; none while the cell has none.

@@ -119,11 +119,11 @@ QStringList ChargeRowTexts(const TCharge &Charge)
 
 QStringList ChargeColumnTitles()
 {
-    return {LoadStr(TTextId::ChargeStartColumn),  LoadStr(TTextId::ChargeDurationColumn),
+    return {LoadStr(TTextId::ChargeStartColumn),    LoadStr(TTextId::ChargeDurationColumn),
             LoadStr(TTextId::ChargeCapacityColumn), LoadStr(TTextId::ChargeEnergyColumn),
-            LoadStr(TTextId::ChargePeakColumn),   LoadStr(TTextId::ChargeFinalColumn),
-            LoadStr(TTextId::ChargeDropColumn),   LoadStr(TTextId::ChargeTemperatureColumn),
-            LoadStr(TTextId::ChargeEndingColumn), LoadStr(TTextId::ChargeChannelColumn)};
+            LoadStr(TTextId::ChargePeakColumn),     LoadStr(TTextId::ChargeFinalColumn),
+            LoadStr(TTextId::ChargeDropColumn),     LoadStr(TTextId::ChargeTemperatureColumn),
+            LoadStr(TTextId::ChargeEndingColumn),   LoadStr(TTextId::ChargeChannelColumn)};
 }
 
 QString FadeTrendText(const TFadeTrend &Trend)
@@ -327,7 +327,7 @@ void TfrmCells::ShowCell()
     FillTable(lvCharges, rows);
     const TFadeTrend trend = FadeTrendOf(charges);
     Chart->Show(charges, trend);
-    lblTrend->setText(cells.size() != 1 ? QString()
+    lblTrend->setText(cells.size() != 1             ? QString()
                       : cells.front()->BestCapacity ? FadeTrendText(trend)
                                                     : LoadStr(TTextId::CellsNoComplete));
     UpdateButtons();
@@ -336,7 +336,8 @@ void TfrmCells::ShowCell()
 void TfrmCells::UpdateButtons()
 {
     const std::vector<const TCell *> cells = Loading() ? std::vector<const TCell *>{} : SelectedCells();
-    const bool labelled = std::all_of(cells.begin(), cells.end(), [](const TCell *Cell) { return !Cell->Key.isEmpty(); });
+    const bool labelled =
+        std::all_of(cells.begin(), cells.end(), [](const TCell *Cell) { return !Cell->Key.isEmpty(); });
     // A store made by a newer build is only for viewing.
     const bool writable = FWorker.Opening().Status != TStoreStatus::ssReadOnly;
     btnRename->setEnabled(writable && cells.size() == 1 && labelled);

@@ -20,7 +20,19 @@ class TStoreWorker;
 
 // The columns of the labels table and of a charges table, in order.
 enum class TCellColumn : int { Label, Count, LastDate, LastCapacity, BestCapacity, Percent, Columns };
-enum class TChargeColumn : int { Start, Duration, Capacity, Energy, Peak, Final, Drop, Temperature, Ending, Channel, Columns };
+enum class TChargeColumn : int {
+    Start,
+    Duration,
+    Capacity,
+    Energy,
+    Peak,
+    Final,
+    Drop,
+    Temperature,
+    Ending,
+    Channel,
+    Columns
+};
 
 QString CellName(const TCell &Cell);
 QStringList CellRowTexts(const TCell &Cell);

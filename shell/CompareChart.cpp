@@ -43,8 +43,9 @@ TCompareChart::TCompareChart(QWidget *Parent) : QCustomPlot(Parent)
     setFocusPolicy(Qt::StrongFocus);
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     // The legend in a row of its own above the plots, its entries side by side.
-    axisRect()->insetLayout()->take(legend);
-    plotLayout()->take(axisRect());
+    QCPAxisRect *top = axisRect();
+    top->insetLayout()->take(legend);
+    plotLayout()->take(top);
     plotLayout()->simplify();
     plotLayout()->addElement(0, 0, legend);
     legend->setVisible(true);
@@ -53,7 +54,7 @@ TCompareChart::TCompareChart(QWidget *Parent) : QCustomPlot(Parent)
     legend->setBorderPen(Qt::NoPen);
     plotLayout()->setRowStretchFactor(0, 0.001);
 
-    Plots.push_back(axisRect());
+    Plots.push_back(top);
     auto *margins = new QCPMarginGroup(this);
     const TTextId titles[pPlots] = {TTextId::CompareVoltageAxis, TTextId::CompareCurrentAxis,
                                     TTextId::CompareCapacityAxis};
@@ -86,7 +87,7 @@ void TCompareChart::SetCharges(const std::vector<TChargeFrames> &Charges)
     for (std::size_t i = 0; i < Charges.size(); ++i) {
         TShown shown{CompareName(Charges[i].Charge), Colors[i % Colors.size()], CurveOf(Charges[i])};
         const std::vector<double> *values[pPlots] = {&shown.Curve.Volts, &shown.Curve.MilliAmps,
-                                                      &shown.Curve.MilliAmpHours};
+                                                     &shown.Curve.MilliAmpHours};
         for (int p = 0; p < pPlots; ++p) {
             QCPAxisRect *plot = Plots[std::size_t(p)];
             QCPGraph *graph = addGraph(plot->axis(QCPAxis::atBottom), plot->axis(QCPAxis::atLeft));

@@ -37,8 +37,7 @@ QLabel *LoadingLabel(QWidget *Owner)
 
 } // namespace
 
-TfrmCompare::TfrmCompare(TStoreWorker &Worker, TSaveHooks Saving, std::vector<std::int64_t> ChargeIds,
-                         QWidget *Parent)
+TfrmCompare::TfrmCompare(TStoreWorker &Worker, TSaveHooks Saving, std::vector<std::int64_t> ChargeIds, QWidget *Parent)
     : QDialog(Parent, Qt::Window), FWorker(Worker), FSaving(std::move(Saving))
 {
     setObjectName(QStringLiteral("frmCompare"));
@@ -95,9 +94,8 @@ void TfrmCompare::Loaded(std::vector<TChargeFrames> Charges, bool AllRead)
     unsetCursor();
     lblLoading->hide();
     // Oldest first, so that the colours follow the order of the charges.
-    std::sort(Charges.begin(), Charges.end(), [](const TChargeFrames &A, const TChargeFrames &B) {
-        return A.Charge.StartedMs < B.Charge.StartedMs;
-    });
+    std::sort(Charges.begin(), Charges.end(),
+              [](const TChargeFrames &A, const TChargeFrames &B) { return A.Charge.StartedMs < B.Charge.StartedMs; });
     FCharges = std::move(Charges);
     Chart->SetCharges(FCharges);
     btnSavePicture->setEnabled(!FCharges.empty());

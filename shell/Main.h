@@ -2,11 +2,11 @@
 // The main window: owner of the charger link, the measurement session and the views that
 // follow it, from program start to program end. It binds the link's events and hands them to
 // the session.
+#include "SaveHooks.h"
 #include "charger/KRVCharger.h"
 #include "display/Reception.h"
 #include "recordings/RecordingStore.h"
 #include "settings/ChartSettings.h"
-#include "SaveHooks.h"
 
 #include <QIcon>
 #include <QList>

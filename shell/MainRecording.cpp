@@ -3,11 +3,11 @@
 // can be listed, shown again and exported.
 #include "Main.h"
 
+#include "CellsView.h"
+#include "CompareWindow.h"
 #include "FileReplacement.h"
 #include "NoticeBar.h"
 #include "RecordingFeed.h"
-#include "CellsView.h"
-#include "CompareWindow.h"
 #include "RecordingsDialog.h"
 #include "SaveFiles.h"
 #include "StoreWorker.h"

@@ -27,8 +27,16 @@ constexpr std::uint32_t WeekFrames = 151'200; // a frame every 4 s for 7 days
 TRecordedFrame Frame(std::int64_t Ms, std::uint8_t Channel, bool Charging, std::uint16_t MilliAmpHours)
 {
     const std::uint8_t idle = 1, charging = 2, plausible = 1;
-    return {Ms, 0, std::uint16_t(Charging ? 1400 : 0), std::uint16_t(Charging ? 1000 : 0), 0, MilliAmpHours, 25,
-            Channel, Charging ? charging : idle, plausible};
+    return {Ms,
+            0,
+            std::uint16_t(Charging ? 1400 : 0),
+            std::uint16_t(Charging ? 1000 : 0),
+            0,
+            MilliAmpHours,
+            25,
+            Channel,
+            Charging ? charging : idle,
+            plausible};
 }
 
 // A store whose recordings hold Labels x ChargesPerLabel charges of two minutes: one recording

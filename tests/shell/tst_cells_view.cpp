@@ -1,12 +1,27 @@
 // The cells view and the compare window: charges grouped into cells, their figures and fade
 // trend worked out by hand, the CSV texts; then both windows opened from the real main window
 // over a real store holding known charges, renaming, merging and exporting as a user would.
+#include "MainFixture.h"
 #include "recordings/ChargeHistory.h"
+#include "shell/AppModule.h"
 #include "shell/CellsView.h"
+#include "shell/CompareChart.h"
+#include "shell/CompareWindow.h"
+#include "shell/FadeChart.h"
+#include "shell/RecordingsDialog.h"
+#include "tests/support/ChargeRecordings.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/SaveDialogDriver.h"
 #include "tests/support/TempConfig.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <ctime>
 
@@ -37,6 +52,56 @@ TRecordedFrame At(std::int64_t Ms, std::uint16_t MilliVolts, std::uint16_t Milli
 
 using TCharges = std::vector<TCharge>;
 
+// Every row of a table, its columns joined by ",", rows by " | "; or only the columns asked.
+QString TableText(const QTreeWidget *Table, std::vector<int> Columns = {})
+{
+    QStringList rows;
+    for (int i = 0; i < Table->topLevelItemCount(); ++i) {
+        QStringList texts;
+        for (int column = 0; column < Table->columnCount(); ++column)
+            if (Columns.empty() || std::find(Columns.begin(), Columns.end(), column) != Columns.end())
+                texts << Table->topLevelItem(i)->text(column);
+        rows << texts.join(QLatin1Char(','));
+    }
+    return rows.join(QStringLiteral(" | "));
+}
+
+// Selects the rows whose first column reads one of Texts, as Ctrl+clicks would.
+void SelectRows(QTreeWidget *Table, const QStringList &Texts, int Column = 0)
+{
+    Table->clearSelection();
+    for (int i = 0; i < Table->topLevelItemCount(); ++i)
+        if (Texts.contains(Table->topLevelItem(i)->text(Column)))
+            Table->topLevelItem(i)->setSelected(true);
+}
+
+// Answers the next text or choice question with Answer.
+void AnswerInput(const QString &Answer)
+{
+    WhenModalUp<QInputDialog>([Answer](QInputDialog *Input) {
+        Input->setTextValue(Answer);
+        Input->accept();
+    });
+}
+
+QByteArrayList FileLines(const QString &Path)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArrayList lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+std::vector<TCharge> StoredCharges()
+{
+    TRecordingStore store;
+    store.Open(TfrmMain::RecordingsPath());
+    return store.Charges();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TCharges)
@@ -54,6 +119,9 @@ private slots:
     void fadeTrend();
     void csvTexts_data();
     void csvTexts();
+    void cellsViewListsRenamesMergesAndExports();
+    void chargesComparedFromTheCellsView();
+    void chargesComparedFromTheRecordingsDialog();
 };
 
 void TestCellsView::initTestCase()
@@ -63,6 +131,26 @@ void TestCellsView::initTestCase()
     qputenv("TZ", "CST-8");
     tzset();
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    InitializeModules();
+
+    // The store the window opens: one cell fading over five weeks and cut once, two spellings
+    // of one cell to merge, and a charge without a label. The recorder writes into a file that
+    // the program's store made.
+    QCOMPARE(TRecordingStore().Open(TfrmMain::RecordingsPath()).Status, TStoreStatus::ssReady);
+    TChargeRecorder recorder(TfrmMain::RecordingsPath());
+    for (int week = 0; week < 5; ++week) {
+        recorder.RecordCharge(0, week == 2 ? QStringLiteral(" aa 1") : QStringLiteral("AA 1"), T0 + 7 * week * DayMs,
+                              HourMs, std::uint16_t(2000 - 10 * week), 1480, 1470);
+        recorder.End();
+    }
+    recorder.RecordCharge(0, QStringLiteral("AA 1"), T0 + 35 * DayMs, HourMs, 800, 1400, 1400, ceClosed);
+    recorder.RecordCharge(1, QStringLiteral("AA 2"), T0 + DayMs, HourMs, 1500, 1490, 1475);
+    recorder.RecordCharge(1, QStringLiteral("AA 2"), T0 + 2 * DayMs, HourMs, 1400, 1490, 1476);
+    recorder.End();
+    recorder.RecordCharge(2, QStringLiteral("AA-2"), T0 + 3 * DayMs, HourMs, 1450, 1490, 1480);
+    recorder.RecordCharge(3, QString(), T0 + 3 * DayMs + 2 * HourMs, HourMs, 900, 1450, 1450);
+    recorder.End();
+    QCOMPARE(StoredCharges().size(), std::size_t(10));
 }
 
 // The labels table's rows as the user reads them, " | " between rows.
@@ -75,7 +163,8 @@ void TestCellsView::cells_data()
         << "a1,3,2024-03-07,1950 mAh,2000 mAh,98%";
     QTest::newRow("unlabelled charges by channel and local day")
         << TCharges{Charge("", 0, 1000), Charge("", 0.6, 1100), Charge("", 0.7, 900), Charge("", 0.1, 800, ceIdle, 2)}
-        << "通道 1，2024-03-05,2,2024-03-05,1100 mAh,1100 mAh,100% | 通道 1，2024-03-06,1,2024-03-06,900 mAh,900 mAh,100%"
+        << "通道 1，2024-03-05,2,2024-03-05,1100 mAh,1100 mAh,100% | 通道 1，2024-03-06,1,2024-03-06,900 mAh,900 "
+           "mAh,100%"
            " | 通道 3，2024-03-05,1,2024-03-05,800 mAh,800 mAh,100%";
     QTest::newRow("last and best count complete charges only")
         << TCharges{Charge("A", 0, 2000), Charge("A", 1, 1800), Charge("A", 2, 300, ceClosed)}
@@ -110,8 +199,8 @@ void TestCellsView::fadeTrend_data()
     // 2 mAh a day from 2000: 1600 at day 200.
     QTest::newRow("even fall") << even << "每 30 天下降 60 mAh，预计 2024-09-21 降到最佳容量的 80%" << T0 + 200 * DayMs;
     // Mean day 2, mean 1988 mAh; slope -60 / 10 = -6 a day, 2000 at day 0: 1600 at day 66 2/3.
-    const TCharges scattered{Charge("A", 0, 2000), Charge("A", 1, 1990), Charge("A", 2, 2000), Charge("A", 3, 1970),
-                             Charge("A", 4, 1980), Charge("A", 5, 100, ceClosed)};
+    const TCharges scattered{Charge("A", 0, 2000), Charge("A", 1, 1990), Charge("A", 2, 2000),
+                             Charge("A", 3, 1970), Charge("A", 4, 1980), Charge("A", 5, 100, ceClosed)};
     QTest::newRow("scattered, a cut charge left out")
         << scattered << "每 30 天下降 180 mAh，预计 2024-05-11 降到最佳容量的 80%" << T0 + 5'760'000'000;
     TCharges four(even.begin(), even.begin() + 4);
@@ -187,6 +276,189 @@ void TestCellsView::csvTexts()
     QFETCH(std::vector<TChargeFrames>, compared);
     QFETCH(QByteArray, text);
     QCOMPARE(history.empty() ? CompareCsv(compared) : HistoryCsv(history), text);
+}
+
+// Ctrl+H shows every cell with its figures and the chosen cell's charges, chart and trend; a
+// rename and a merge change the charges' labels in the store and the list, not the recordings'
+// descriptions; the history goes to a file through the window's save dialog.
+void TestCellsView::cellsViewListsRenamesMergesAndExports()
+{
+    TMainFixture f;
+    ShowActive(*f.Form);
+    const QString exported = QDir(QFileInfo(TfrmMain::RecordingsPath()).path()).filePath(QStringLiteral("cells.csv"));
+    bool done = false;
+    WhenModalUp<TfrmCells>([&](TfrmCells *View) {
+        QTRY_VERIFY(!View->Loading());
+        QCOMPARE(TableText(View->lvCells),
+                 QStringLiteral("AA 1,6,2024-04-09,1960 mAh,2000 mAh,98% | AA 2,2,2024-03-07,1400 mAh,1500 mAh,93%"
+                                " | AA-2,1,2024-03-08,1450 mAh,1450 mAh,100% | 通道 4，2024-03-08,1,2024-03-08,900 mAh,"
+                                "900 mAh,100%"));
+        // The first cell is shown: newest charge first, the cut one hollow and not in the trend.
+        QCOMPARE(TableText(View->lvCharges, {int(TChargeColumn::Start), int(TChargeColumn::Duration),
+                                             int(TChargeColumn::Capacity), int(TChargeColumn::Ending)})
+                     .split(QStringLiteral(" | "))
+                     .mid(0, 2),
+                 QStringList({QStringLiteral("2024-04-09 08:30,0:59,800 mAh,端口关闭"),
+                              QStringLiteral("2024-04-02 08:30,1:00,1960 mAh,充电完成")}));
+        QCOMPARE(View->Chart->Complete->dataCount(), 5);
+        QCOMPARE(View->Chart->Cut->dataCount(), 1);
+        QCOMPARE(View->Chart->Trend->dataCount(), 2);
+        // 10 mAh a week from 2000: 1600 after 280 days.
+        QCOMPARE(View->lblTrend->text(), QStringLiteral("每 30 天下降 43 mAh，预计 2024-12-10 降到最佳容量的 80%"));
+        SelectRows(View->lvCells, {QStringLiteral("AA-2")});
+        QCOMPARE(View->lblTrend->text(), QStringLiteral("数据不足"));
+        QVERIFY(View->btnRename->isEnabled());
+
+        SelectRows(View->lvCells, {QStringLiteral("AA 1")});
+        AnswerInput(QStringLiteral("Eneloop 1"));
+        View->btnRename->click();
+        QTRY_VERIFY(!View->Loading());
+        QTRY_COMPARE(TableText(View->lvCells, {0, 1}),
+                     QStringLiteral("AA 2,2 | AA-2,1 | Eneloop 1,6 | 通道 4，2024-03-08,1"));
+        QCOMPARE(View->lvCells->currentItem()->text(0), QStringLiteral("Eneloop 1"));
+
+        SelectRows(View->lvCells, {QStringLiteral("AA 2"), QStringLiteral("AA-2")});
+        QVERIFY(!View->btnRename->isEnabled());
+        AnswerInput(QStringLiteral("AA 2"));
+        View->btnMerge->click();
+        QTRY_VERIFY(!View->Loading());
+        QTRY_COMPARE(TableText(View->lvCells, {0, 1}), QStringLiteral("AA 2,3 | Eneloop 1,6 | 通道 4，2024-03-08,1"));
+
+        TDialogDriver driver(exported);
+        View->btnExport->click();
+        QTRY_COMPARE(driver.Count, 1);
+        View->reject();
+        done = true;
+    });
+    f.Form->actFileCells->trigger();
+    QVERIFY(done);
+    QCOMPARE(f.Form->actFileCells->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
+
+    const std::vector<TCharge> stored = StoredCharges();
+    QMap<QString, int> labels;
+    for (const TCharge &charge : stored)
+        ++labels[charge.Label];
+    QCOMPARE(labels,
+             (QMap<QString, int>{{QString(), 1}, {QStringLiteral("AA 2"), 3}, {QStringLiteral("Eneloop 1"), 6}}));
+    TRecordingStore store;
+    store.Open(TfrmMain::RecordingsPath());
+    QStringList descriptions;
+    for (const TRecordingInfo &info : store.List())
+        descriptions << info.Descriptions[0] + QLatin1Char('/') + info.Descriptions[2];
+    QVERIFY2(descriptions.contains(QStringLiteral("AA 1/")), qPrintable(descriptions.join(QLatin1Char(';'))));
+    QVERIFY2(descriptions.contains(QStringLiteral("/AA-2")), qPrintable(descriptions.join(QLatin1Char(';'))));
+
+    const QByteArrayList lines = FileLines(exported);
+    QCOMPARE(lines.size(), 1 + 10);
+    QCOMPARE(lines.join('\n') + '\n', HistoryCsv(stored));
+    QVERIFY(lines[1].startsWith("Eneloop 1,1,2024-03-05T00:30:00.000Z,2024-03-05T01:30:00.000Z,3600,2000,"));
+}
+
+// The compare window over two charges of a cell: one colour and legend entry each, the read-out,
+// zoom on one time axis for the three plots, the CSV and the picture written through the
+// window's save dialog.
+void TestCellsView::chargesComparedFromTheCellsView()
+{
+    TMainFixture f;
+    ShowActive(*f.Form);
+    const QDir folder(QFileInfo(TfrmMain::RecordingsPath()).path());
+    bool done = false;
+    QString label;
+    QSize pictureSize;
+    WhenModalUp<TfrmCells>([&](TfrmCells *View) {
+        QTRY_VERIFY(!View->Loading());
+        // The cell of six charges, whatever its name now: its two newest, 1960 mAh and a cut 800.
+        SelectRows(View->lvCells, {QStringLiteral("6")}, int(TCellColumn::Count));
+        label = View->lvCells->selectedItems().value(0)->text(0);
+        View->lvCharges->topLevelItem(0)->setSelected(true);
+        QVERIFY(!View->btnCompare->isEnabled());
+        View->lvCharges->topLevelItem(1)->setSelected(true);
+        QVERIFY(View->btnCompare->isEnabled());
+        View->btnCompare->click();
+        TfrmCompare *compare = nullptr;
+        QTRY_VERIFY((compare = View->findChild<TfrmCompare *>()) && !compare->Loading());
+        TCompareChart *chart = compare->Chart;
+        QCOMPARE(chart->graphCount(), 6);
+        QCOMPARE(chart->legend->itemCount(), 2);
+        QStringList names;
+        for (int i = 0; i < chart->legend->itemCount(); ++i)
+            names << static_cast<QCPPlottableLegendItem *>(chart->legend->item(i))->plottable()->name();
+        QCOMPARE(names, QStringList({label + QStringLiteral("，2024-04-02，1960 mAh"),
+                                     label + QStringLiteral("，2024-04-09，800 mAh")}));
+        QVERIFY(chart->graph(0)->pen().color() != chart->graph(3)->pen().color());
+
+        // Half an hour in (and a little more, past the frame there): each charge's values.
+        QCPAxis *time = chart->Plots.back()->axis(QCPAxis::atBottom);
+        QStringList readout;
+        for (const TReadout::TLine &line : chart->ReadoutAt(time->coordToPixel(0.5 + 1.0 / 1440)).Lines)
+            readout << line.Values.back().Text;
+        QCOMPARE(readout, QStringList({QStringLiteral("980 mAh"), QStringLiteral("400 mAh")}));
+
+        const QCPRange all = time->range();
+        const QPoint middle = chart->PlotArea().center();
+        QWheelEvent wheel(middle, chart->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &wheel);
+        QVERIFY(time->range().size() < all.size());
+        for (QCPAxisRect *plot : chart->Plots)
+            QCOMPARE(plot->axis(QCPAxis::atBottom)->range(), time->range());
+        QTest::keyClick(chart, Qt::Key_Home);
+        QCOMPARE(time->range(), all);
+
+        {
+            TDialogDriver driver(folder.filePath(QStringLiteral("compare.csv")));
+            compare->btnExport->click();
+            QTRY_COMPARE(driver.Count, 1);
+        }
+        pictureSize = chart->size();
+        {
+            TDialogDriver driver(folder.filePath(QStringLiteral("compare")), 3);
+            compare->btnSavePicture->click();
+            QTRY_COMPARE(driver.Count, 1);
+        }
+        compare->close();
+        View->reject();
+        done = true;
+    });
+    f.Form->actFileCells->trigger();
+    QVERIFY(done);
+
+    const QByteArrayList lines = FileLines(folder.filePath(QStringLiteral("compare.csv")));
+    QVERIFY(lines.size() > 700);
+    QVERIFY2(lines[0].startsWith("s," + label.toUtf8() + " 2024-04-02T00:30:00.000Z V,"), lines[0].constData());
+    QCOMPARE(lines[1], QByteArray("0,1.258,1000,0,1.190,1000,0\r"));
+    QCOMPARE(QImage(folder.filePath(QStringLiteral("compare.png"))).size(), pictureSize);
+}
+
+// From the recordings dialog: the picker lists the chosen recording's charges; two picked open
+// the compare window over the dialog.
+void TestCellsView::chargesComparedFromTheRecordingsDialog()
+{
+    TMainFixture f;
+    ShowActive(*f.Form);
+    bool done = false;
+    WhenModalUp<TfrmRecordings>([&](TfrmRecordings *Dialog) {
+        QTRY_VERIFY(!Dialog->Loading());
+        SelectRows(Dialog->lvRecordings, {QStringLiteral("AA 2")}, int(TRecordingColumn::Descriptions));
+        QVERIFY(Dialog->btnCompare->isEnabled());
+        WhenModalUp<TfrmChargePicker>([](TfrmChargePicker *Picker) {
+            QTRY_VERIFY(!Picker->Loading());
+            QCOMPARE(TableText(Picker->lvCharges, {0, 1 + int(TChargeColumn::Capacity)}),
+                     QStringLiteral("AA 2,1400 mAh | AA 2,1500 mAh"));
+            Picker->lvCharges->topLevelItem(0)->setSelected(true);
+            QVERIFY(!Picker->btnCompare->isEnabled());
+            Picker->lvCharges->topLevelItem(1)->setSelected(true);
+            Picker->btnCompare->click();
+        });
+        Dialog->btnCompare->click();
+        TfrmCompare *compare = nullptr;
+        QTRY_VERIFY((compare = Dialog->findChild<TfrmCompare *>()) && !compare->Loading());
+        QCOMPARE(compare->Chart->legend->itemCount(), 2);
+        compare->close();
+        Dialog->reject();
+        done = true;
+    });
+    f.Form->actFileRecordings->trigger();
+    QVERIFY(done);
 }
 
 QTEST_MAIN(TestCellsView)
