@@ -2,6 +2,7 @@
 
 #include "FullCsv.h"
 #include "charger/DataPicket.h"
+#include "charger/KRVChannel.h"
 
 #include <QDateTime>
 
@@ -22,7 +23,12 @@ QByteArray IsoUtc(std::int64_t Ms)
     return QDateTime::fromMSecsSinceEpoch(Ms, Qt::UTC).toString(Qt::ISODateWithMs).toLatin1();
 }
 
-bool Plausible(const TRecordedFrame &Frame) { return (Frame.Flag & ReportPlausible) != 0; }
+// A frame that shows the charge: plausible and charging. The idle frame that ends a charge has
+// no voltage or current to show, only the capacity the charge already carries.
+bool Charging(const TRecordedFrame &Frame)
+{
+    return (Frame.Flag & ReportPlausible) != 0 && Frame.State == static_cast<std::uint8_t>(csWorking);
+}
 
 void Summarise(TCell &Cell)
 {
@@ -166,7 +172,7 @@ QByteArray CompareCsv(const std::vector<TChargeFrames> &Charges)
     std::map<std::int64_t, std::vector<const TRecordedFrame *>> rows;
     for (std::size_t i = 0; i < Charges.size(); ++i) {
         for (const TRecordedFrame &frame : Charges[i].Frames) {
-            if (!Plausible(frame) || frame.WallMs < Charges[i].Charge.StartedMs)
+            if (!Charging(frame) || frame.WallMs < Charges[i].Charge.StartedMs)
                 continue;
             auto &row = rows[(frame.WallMs - Charges[i].Charge.StartedMs) / 1000];
             row.resize(Charges.size(), nullptr);
@@ -193,7 +199,7 @@ TCurve CurveOf(const TChargeFrames &Charge, std::size_t MaxPoints)
     std::vector<const TRecordedFrame *> frames;
     frames.reserve(Charge.Frames.size());
     for (const TRecordedFrame &frame : Charge.Frames)
-        if (Plausible(frame))
+        if (Charging(frame))
             frames.push_back(&frame);
     TCurve curve;
     auto add = [&](const TRecordedFrame &Frame) {

@@ -56,11 +56,11 @@ QByteArray HistoryCsv(const std::vector<TCharge> &Charges);
 QByteArray EndingWord(TChargeEnding Ending);
 
 // Charges overlaid: one row per whole second since their starts at which any has a frame,
-// each charge's V, mA and mAh there (its last plausible frame within that second), empty where
+// each charge's V, mA and mAh there (its last plausible charging frame within that second), empty where
 // it has none. The header names each charge by label and start.
 QByteArray CompareCsv(const std::vector<TChargeFrames> &Charges);
 
-// A charge's curve for drawing: hours since its start and the value, from plausible frames, at
+// A charge's curve for drawing: hours since its start and the value, from plausible charging frames, at
 // most about MaxPoints points (each stretch keeps its lowest and highest value in time order).
 struct TCurve {
     std::vector<double> Hours;

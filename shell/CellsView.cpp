@@ -12,6 +12,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -154,7 +155,7 @@ TfrmCells::TfrmCells(TStoreWorker &Worker, TSaveHooks Saving, QWidget *Parent)
 void TfrmCells::CreateDesign()
 {
     setFont(DialogFont());
-    resize(980, 640);
+    ResizeWithin(*this, {980, 640});
     lvCells = MakeTable(this, "lvCells", int(TCellColumn::Columns));
     lvCells->setSortingEnabled(false);
     lvCharges = MakeTable(this, "lvCharges", int(TChargeColumn::Columns));
@@ -285,6 +286,11 @@ void TfrmCells::FillCells()
         rows << row;
     }
     FillTable(lvCells, rows);
+    // The figures whole beside the charges, up to half the dialog.
+    int wanted = 2 * lvCells->frameWidth() + lvCells->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < lvCells->columnCount(); ++column)
+        wanted += lvCells->columnWidth(column);
+    lvCells->setMinimumWidth(std::min(wanted, width() / 2));
     if (!chosen && !rows.isEmpty())
         chosen = rows.front();
     if (chosen)

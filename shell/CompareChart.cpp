@@ -42,6 +42,8 @@ TCompareChart::TCompareChart(QWidget *Parent) : QCustomPlot(Parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    // Days of frames draw as many short segments: one polyline of them strokes far slower.
+    setPlottingHint(QCP::phFastPolylines, true);
     // The legend in a row of its own above the plots, its entries side by side.
     QCPAxisRect *top = axisRect();
     top->insetLayout()->take(legend);
@@ -65,6 +67,8 @@ TCompareChart::TCompareChart(QWidget *Parent) : QCustomPlot(Parent)
         plotLayout()->addElement(i + 1, 0, plot);
         plot->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
         plot->axis(QCPAxis::atLeft)->setLabel(LoadStr(titles[i]));
+        // Three plots share the height: fewer value labels keep them apart at a large scale.
+        plot->axis(QCPAxis::atLeft)->ticker()->setTickCount(4);
         plot->setRangeDrag(Qt::Horizontal);
         plot->setRangeZoom(Qt::Horizontal);
         QCPAxis *time = plot->axis(QCPAxis::atBottom);
@@ -91,7 +95,7 @@ void TCompareChart::SetCharges(const std::vector<TChargeFrames> &Charges)
         for (int p = 0; p < pPlots; ++p) {
             QCPAxisRect *plot = Plots[std::size_t(p)];
             QCPGraph *graph = addGraph(plot->axis(QCPAxis::atBottom), plot->axis(QCPAxis::atLeft));
-            graph->setPen(QPen(shown.Color, 1.5));
+            graph->setPen(QPen(shown.Color, 1));
             graph->setAdaptiveSampling(true);
             // Keys are in time order: QCustomPlot need not sort them again.
             graph->setData(QVector<double>(shown.Curve.Hours.begin(), shown.Curve.Hours.end()),

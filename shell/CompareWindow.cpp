@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -37,13 +38,22 @@ QLabel *LoadingLabel(QWidget *Owner)
 
 } // namespace
 
+void ResizeWithin(QWidget &Window, QSize Wanted)
+{
+    const QScreen *screen = Window.parentWidget() ? Window.parentWidget()->screen() : Window.screen();
+    // Room for the window manager's frame and task bar.
+    constexpr int Frame = 60;
+    const QSize room = screen->availableSize() - QSize(Frame / 2, Frame);
+    Window.resize(Wanted.boundedTo(room));
+}
+
 TfrmCompare::TfrmCompare(TStoreWorker &Worker, TSaveHooks Saving, std::vector<std::int64_t> ChargeIds, QWidget *Parent)
     : QDialog(Parent, Qt::Window), FWorker(Worker), FSaving(std::move(Saving))
 {
     setObjectName(QStringLiteral("frmCompare"));
     setWindowTitle(LoadStr(TTextId::CompareCaption));
     setFont(DialogFont());
-    resize(900, 680);
+    ResizeWithin(*this, {900, 680});
     Chart = new TCompareChart(this);
     lblLoading = LoadingLabel(this);
     btnSavePicture = MakeButton(this, "btnSavePicture", TTextId::CompareSavePictureCaption);
@@ -119,7 +129,7 @@ TfrmChargePicker::TfrmChargePicker(TStoreWorker &Worker, std::vector<std::int64_
     setObjectName(QStringLiteral("frmChargePicker"));
     setWindowTitle(LoadStr(TTextId::ChargePickerCaption));
     setFont(DialogFont());
-    resize(820, 320);
+    ResizeWithin(*this, {820, 320});
     lvCharges = new QTreeWidget(this);
     lvCharges->setObjectName(QStringLiteral("lvCharges"));
     lvCharges->setRootIsDecorated(false);

@@ -45,6 +45,9 @@ private:
     bool FLoading = true;
 };
 
+// Wanted, or as much of it as the screen's free area holds (a large scale factor, a small screen).
+void ResizeWithin(QWidget &Window, QSize Wanted);
+
 // Opens a compare window over Parent that closes itself for good; it shows once read.
 TfrmCompare *OpenCompareWindow(TStoreWorker &Worker, const TSaveHooks &Saving, const std::vector<std::int64_t> &Ids,
                                QWidget *Parent);

@@ -259,8 +259,11 @@ void TestCellsView::csvTexts_data()
         {a,
          {At(T0, 1300, 500, 0), At(T0 + 1500, 1310, 500, 1), At(T0 + 2400, 1320, 500, 2), At(T0 + 2900, 1325, 500, 2),
           At(T0 + 3000, 2999, 9999, 9, 0)}},
-        {b, {At(T0 + DayMs + 900, 1200, 1000, 0), At(T0 + DayMs + 2100, 1250, 1000, 1)}}};
-    QTest::newRow("compare: a row per second, the last plausible frame in it, gaps empty")
+        {b,
+         {At(T0 + DayMs + 900, 1200, 1000, 0),
+          At(T0 + DayMs + 2100, 1250, 1000, 1),
+          {T0 + DayMs + 3500, 0, 0, 0, 0, 1, 25, 0, 1, 1}}}};
+    QTest::newRow("compare: a row per second, its last charging frame, gaps empty, the idle end left out")
         << TCharges{} << compared
         << QByteArray("s,A1 2024-03-05T00:30:00.000Z V,A1 2024-03-05T00:30:00.000Z mA,A1 2024-03-05T00:30:00.000Z mAh,"
                       "\"x,y 2024-03-06T00:30:00.000Z V\",\"x,y 2024-03-06T00:30:00.000Z mA\","
