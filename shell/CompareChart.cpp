@@ -67,8 +67,6 @@ TCompareChart::TCompareChart(QWidget *Parent) : QCustomPlot(Parent)
         plotLayout()->addElement(i + 1, 0, plot);
         plot->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
         plot->axis(QCPAxis::atLeft)->setLabel(LoadStr(titles[i]));
-        // Three plots share the height: fewer value labels keep them apart at a large scale.
-        plot->axis(QCPAxis::atLeft)->ticker()->setTickCount(4);
         plot->setRangeDrag(Qt::Horizontal);
         plot->setRangeZoom(Qt::Horizontal);
         QCPAxis *time = plot->axis(QCPAxis::atBottom);
@@ -151,6 +149,16 @@ TReadout TCompareChart::ReadoutAt(double X) const
         readout.Lines.push_back(std::move(line));
     }
     return readout;
+}
+
+void TCompareChart::resizeEvent(QResizeEvent *Event)
+{
+    // Three plots share the height: value labels at least three lines apart, so that a large
+    // scale factor or a small screen gives fewer of them rather than labels over each other.
+    const int plotHeight = Event->size().height() / int(Plots.size() + 1);
+    for (QCPAxisRect *plot : Plots)
+        plot->axis(QCPAxis::atLeft)->ticker()->setTickCount(std::max(2, plotHeight / (3 * fontMetrics().height())));
+    QCustomPlot::resizeEvent(Event);
 }
 
 void TCompareChart::paintEvent(QPaintEvent *Event)

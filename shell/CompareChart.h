@@ -30,6 +30,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
     void mouseMoveEvent(QMouseEvent *Event) override;
     void leaveEvent(QEvent *Event) override;
     void wheelEvent(QWheelEvent *Event) override;
