@@ -104,6 +104,17 @@ void TChargeTracker::Finish(TRunning &Running, TChargeEnding Why)
         OnFinished(charge);
 }
 
+void TChargeTracker::ForgetEnded()
+{
+    std::vector<TCharge> running;
+    for (TRunning &channel : FRunning)
+        if (channel.Index) {
+            channel.Index = running.size();
+            running.push_back(channel.Charge);
+        }
+    FCharges.swap(running);
+}
+
 std::vector<TCharge> ChargesOf(const TStoredRecording &Recording)
 {
     TChargeTracker tracker;

@@ -66,6 +66,8 @@ public:
     // of a charge cut short is the last frame seen.
     const std::vector<TCharge> &Charges() const { return FCharges; }
     std::vector<TCharge> &Charges() { return FCharges; }
+    // Drops the charges that ended, for a follower that only wants those in progress.
+    void ForgetEnded();
     // Called once for each charge that ends having lasted a minute.
     std::function<void(const TCharge &Charge)> OnFinished;
 

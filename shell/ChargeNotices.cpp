@@ -19,29 +19,33 @@ TChargeNotices::TChargeNotices(TNoticeSink &Sink, std::function<QString(int)> Ch
           return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
       }),
       FSink(Sink), FChannelName(std::move(ChannelName)), FEnabled(std::move(Enabled))
-{}
+{
+    FTracker.OnFinished = [this](const TCharge &Charge) { Finished(Charge); };
+}
 
 void TChargeNotices::Report(int Channel, bool Sound, bool Working, std::uint16_t Capacity, std::uint16_t Minutes)
 {
-    if (!Sound || Channel < 0 || Channel >= static_cast<int>(FCharges.size()))
+    if (Channel < 0 || Channel >= RecordedChannels)
         return;
-    TCharge &charge = FCharges[static_cast<std::size_t>(Channel)];
-    if (Working) {
-        if (!charge.Charging)
-            charge = {true, Clock(), 0, 0};
-        charge.Capacity = Capacity;
-        charge.Minutes = Minutes;
+    TRecordedFrame frame;
+    frame.WallMs = Clock();
+    frame.Channel = static_cast<std::uint8_t>(Channel);
+    frame.State = static_cast<std::uint8_t>(Working ? csWorking : csIdle);
+    frame.Flag = Sound ? static_cast<std::uint8_t>(ReportPlausible) : 0;
+    frame.MilliAmpHours = Capacity;
+    frame.Minutes = Minutes;
+    FTracker.Push(frame);
+    // Only the charges in progress matter here.
+    FTracker.ForgetEnded();
+}
+
+void TChargeNotices::Finished(const TCharge &Charge)
+{
+    if (Charge.Ending != ceIdle || !FEnabled())
         return;
-    }
-    if (!charge.Charging)
-        return;
-    charge.Charging = false;
-    if (Clock() - charge.Since < ChargeNoticeMinimumMs || !FEnabled())
-        return;
-    // The idle frame still carries the capacity; the working time it no longer has.
-    const std::uint16_t capacity = Capacity != 0 ? Capacity : charge.Capacity;
-    FSink.ShowNotice({Channel, FormatText(LoadStr(TTextId::ChargeDoneSummary), {FChannelName(Channel)}),
-                      ChargeNoticeBody(capacity, charge.Minutes)});
+    const int channel = Charge.Channel;
+    FSink.ShowNotice({channel, FormatText(LoadStr(TTextId::ChargeDoneSummary), {FChannelName(channel)}),
+                      ChargeNoticeBody(Charge.Capacity, Charge.Minutes)});
 }
 
 void TChargeNotices::Follow(TReception &Reception, QObject *Context)

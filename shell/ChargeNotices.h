@@ -1,10 +1,12 @@
 #pragma once
-// Decides when a channel's charge is done: a channel seen charging for at least a minute whose
-// next sound frame reads idle. Frames that did not arrive or failed the plausibility test say
-// nothing about the charge, so a one-frame flicker gives no notice.
+// Decides when a channel's charge is done, by the one rule of a charge the store keeps too
+// (TChargeTracker): a channel seen charging for at least a minute whose next sound frame reads
+// idle. Frames that did not arrive or failed the plausibility test say nothing about the charge,
+// so a one-frame flicker gives no notice.
 #include <QString>
 
 #include "charger/ValueToken.h"
+#include "recordings/Charges.h"
 
 #include <array>
 #include <cstdint>
@@ -12,8 +14,6 @@
 
 class QObject;
 class TReception;
-
-inline constexpr std::int64_t ChargeNoticeMinimumMs = 60'000;
 
 struct TChargeNotice {
     int ChannelIndex = 0;
@@ -48,14 +48,10 @@ public:
     TClock Clock;
 
 private:
-    struct TCharge {
-        bool Charging = false;
-        std::int64_t Since = 0;
-        std::uint16_t Capacity = 0;
-        std::uint16_t Minutes = 0;
-    };
+    void Finished(const TCharge &Charge);
+
     TNoticeSink &FSink;
     std::function<QString(int)> FChannelName;
     std::function<bool()> FEnabled;
-    std::array<TCharge, ChannelCount> FCharges{};
+    TChargeTracker FTracker; // its time is the clock's
 };

@@ -1,12 +1,16 @@
 // The recording store: what a push costs the window's thread, how large a week of charging is
 // on disk, how long loading it whole and listing a thousand recordings take, what opening and
 // checking a week costs, what the recorder's copy of a recording costs in memory, and how long
-// the window's thread stalls while a lock is held, damage is found or deleted room is given back.
+// the window's thread stalls while a lock is held, damage is found or deleted room is given back,
+// what finding a week's charges costs, and converting a year of an older build's recordings.
 #include "charger/KRVCharger.h"
 #include "charger/MemoryComPort.h"
 #include "recordings/ChannelFrame.h"
 #include "recordings/Recorder.h"
+#include "recordings/RecordingSchema.h"
 #include "recordings/RecordingStore.h"
+#include "recordings/SchemaConversion.h"
+#include "recordings/Sqlite.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -338,7 +342,153 @@ void BM_RecorderMemoryPerStep(benchmark::State &State)
 
 } // namespace
 
+// A week of frames a second apart by the recorder's clock, each channel charging three hours and
+// then idle for a step, over and over: 224 charges.
+const QString &ChargesWeekDatabase(std::int64_t *Id)
+{
+    static const QString path = Folder().filePath(QStringLiteral("charges-week.sqlite"));
+    static std::int64_t id = 0;
+    if (id == 0) {
+        TRecordingStore store;
+        store.Open(path);
+        std::int64_t now = 0;
+        TRecorder recorder(path, nullptr, {1000, 2000, [&now] { return now; }});
+        recorder.Begin({1'750'000'000'000, 33, QStringLiteral("/dev/ttyUSB0"), 2, {QStringLiteral("AA")}});
+        for (std::uint32_t i = 0; i < WeekSteps * 4; ++i) {
+            now = std::int64_t(i) * 1000;
+            TRecordedFrame frame = ChargingFrame(i, 0);
+            if (frame.Step % 2700 == 2699)
+                frame.State = 1;
+            recorder.Push(frame);
+            if (i % 20'000 == 0)
+                recorder.Flush();
+        }
+        recorder.Flush();
+        id = recorder.CurrentId();
+        recorder.End();
+    }
+    *Id = id;
+    return path;
+}
+
+// The charges of a stored week, found from its frames (as the conversion of an older file does,
+// once loaded) and read from the charge table.
+void BM_ChargesOfWeek(benchmark::State &State)
+{
+    std::int64_t id = 0;
+    const QString &path = ChargesWeekDatabase(&id);
+    TRecordingStore store;
+    store.Open(path);
+    const std::optional<TStoredRecording> loaded = store.Load(id);
+    std::size_t found = 0;
+    for (auto _ : State) {
+        found = ChargesOf(*loaded).size();
+        benchmark::DoNotOptimize(found);
+    }
+    State.counters["charges"] = double(found);
+    State.counters["frames"] = double(loaded->Frames.size());
+}
+
+void BM_StoredChargesOfWeek(benchmark::State &State)
+{
+    std::int64_t id = 0;
+    const QString &path = ChargesWeekDatabase(&id);
+    TRecordingStore store;
+    store.Open(path);
+    std::size_t found = 0;
+    for (auto _ : State) {
+        found = store.RecordingCharges(id).size();
+        benchmark::DoNotOptimize(found);
+    }
+    State.counters["charges"] = double(found);
+}
+
+// A version 1 file (frame row ids implicit, no charge table) holding a year of daily three-hour
+// charges of four channels at the line rate's 15 steps a minute, made once by SQL.
+constexpr int YearRecordings = 365;
+constexpr int DayFrames = 3 * 3600 / 4 * 4;
+
+const QString &VersionOneYear()
+{
+    static const QString path = Folder().filePath(QStringLiteral("year-v1.sqlite"));
+    if (QFileInfo::exists(path))
+        return path;
+    TSqlDatabase db;
+    db.Open(path, false);
+    db.Exec("PRAGMA journal_mode = WAL");
+    QByteArray sql =
+        "BEGIN;"
+        "CREATE TABLE recording (id INTEGER PRIMARY KEY AUTOINCREMENT, started_ms INTEGER NOT NULL,"
+        " com_number INTEGER NOT NULL, device TEXT NOT NULL, frame_mode INTEGER NOT NULL DEFAULT 0,"
+        " ended INTEGER NOT NULL DEFAULT 0, frame_count INTEGER NOT NULL DEFAULT 0, first_frame INTEGER,"
+        " last_frame INTEGER, last_step INTEGER NOT NULL DEFAULT 0, last_ms INTEGER NOT NULL DEFAULT 0,"
+        " charged INTEGER NOT NULL DEFAULT 0, capacity0 INTEGER NOT NULL DEFAULT 0, capacity1 INTEGER NOT NULL"
+        " DEFAULT 0, capacity2 INTEGER NOT NULL DEFAULT 0, capacity3 INTEGER NOT NULL DEFAULT 0,"
+        " description0 TEXT NOT NULL DEFAULT '', description1 TEXT NOT NULL DEFAULT '',"
+        " description2 TEXT NOT NULL DEFAULT '', description3 TEXT NOT NULL DEFAULT '');"
+        "CREATE TABLE frame (recording INTEGER NOT NULL, step INTEGER NOT NULL, channel INTEGER NOT NULL,"
+        " ms INTEGER NOT NULL, millivolts INTEGER NOT NULL, milliamps INTEGER NOT NULL, minutes INTEGER NOT NULL,"
+        " milliamphours INTEGER NOT NULL, temperature INTEGER NOT NULL, state INTEGER NOT NULL,"
+        " flags INTEGER NOT NULL);"
+        "WITH RECURSIVE r(d) AS (SELECT 0 UNION ALL SELECT d + 1 FROM r WHERE d < YEAR - 1)"
+        " INSERT INTO recording (started_ms, com_number, device, ended, frame_count, first_frame, last_frame,"
+        " description0, description1, description2, description3)"
+        " SELECT 1700000000000 + d * 86400000, 1, '/dev/ttyUSB0', 1, DAY, d * DAY + 1, (d + 1) * DAY,"
+        " 'A' || (d % 50), 'B' || (d % 50), 'C' || (d % 50), 'D' || (d % 50) FROM r;"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < DAY - 1)"
+        " INSERT INTO frame SELECT id, i / 4, i % 4, i * 1000, 1300 + (i / 40) % 180, CASE WHEN i >= DAY - 4"
+        " THEN 0 ELSE 1000 END, i / 60, i / 16, 25, CASE WHEN i >= DAY - 4 THEN 1 ELSE 2 END, 3"
+        " FROM recording CROSS JOIN n ORDER BY id, i;"
+        "PRAGMA user_version = 1;"
+        "COMMIT;";
+    sql.replace("YEAR", QByteArray::number(YearRecordings)).replace("DAY", QByteArray::number(DayFrames));
+    db.Exec(sql);
+    db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    return path;
+}
+
+// The conversion alone, on a connection such as the recorder's after its check of every page
+// (argument 0), or the recorder's whole start on the file: the check, then the conversion (1).
+void BM_ConvertYear(benchmark::State &State)
+{
+    const QString &original = VersionOneYear();
+    const QString path = Folder().filePath(QStringLiteral("year-copy.sqlite"));
+    std::int64_t charges = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        // The last copy's log would hold it converted already.
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+        QFile::copy(original, path);
+        TSqlDatabase db;
+        db.Open(path, false);
+        ConfigureConnection(db, 2000);
+        if (State.range(0) == 1) {
+            db.Close();
+            State.ResumeTiming();
+            TRecorder recorder(path);
+            recorder.Flush();
+            State.PauseTiming();
+            db.Open(path, false);
+        } else {
+            State.ResumeTiming();
+            if (ConvertRecordings(db, nullptr) != SQLITE_OK)
+                State.SkipWithError("not converted");
+            State.PauseTiming();
+        }
+        charges = db.QueryInt("SELECT count(*) FROM charge");
+        State.ResumeTiming();
+    }
+    State.counters["recordings"] = YearRecordings;
+    State.counters["frames"] = double(YearRecordings) * DayFrames;
+    State.counters["charges"] = double(charges);
+    State.counters["file_MB"] = double(QFileInfo(original).size()) / 1e6;
+}
+
 BENCHMARK(BM_PushFrame)->Iterations(1 << 20);
+BENCHMARK(BM_ChargesOfWeek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredChargesOfWeek)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertYear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenWeek)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecorderStartWeek)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StallNoFault)->Unit(benchmark::kMillisecond)->Iterations(1);

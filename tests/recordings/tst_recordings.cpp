@@ -110,16 +110,13 @@ constexpr std::int64_t ChargeBase = 1'760'000'000'000;
 
 TRecordedFrame Charging(int Seconds, std::uint16_t MilliVolts, std::uint16_t Capacity, std::uint16_t Temperature = 25)
 {
-    return {ChargeBase + 1000 * Seconds,
-            std::uint32_t(Seconds),
-            MilliVolts,
-            1000,
-            std::uint16_t(Seconds / 60),
-            Capacity,
-            Temperature,
-            0,
-            2,
-            3};
+    TRecordedFrame frame{ChargeBase + 1000 * Seconds, std::uint32_t(Seconds), MilliVolts, 1000};
+    frame.Minutes = std::uint16_t(Seconds / 60);
+    frame.MilliAmpHours = Capacity;
+    frame.Temperature = Temperature;
+    frame.State = 2;
+    frame.Flag = 3;
+    return frame;
 }
 
 TRecordedFrame Idle(int Seconds, std::uint16_t Capacity)
@@ -170,71 +167,52 @@ bool SameCharges(std::vector<TCharge> Found, std::vector<TCharge> Expected)
 
 QByteArray Described(const std::vector<TCharge> &Charges)
 {
-    QByteArray text;
+    QString text;
     for (const TCharge &c : Charges)
-        text += QStringLiteral("[ch%1 '%2' %3..%4 s %5 mAh %6 min %7 Ws %8/%9 mV %10 end %11] ")
-                    .arg(c.Channel)
-                    .arg(c.Label)
-                    .arg((c.StartedMs - ChargeBase) / 1000)
-                    .arg((c.EndedMs - ChargeBase) / 1000)
-                    .arg(c.Capacity)
-                    .arg(c.Minutes)
-                    .arg(c.EnergyWh * 3600)
-                    .arg(c.PeakMilliVolts)
-                    .arg(c.FinalMilliVolts)
-                    .arg(c.MaxTemperature)
-                    .arg(int(c.Ending))
-                    .toUtf8();
-    return text;
+        text += QString::asprintf("[ch%d '%s' %d..%d s %d mAh %d min %g Ws %d/%d mV %d end %d] ", c.Channel,
+                                  qPrintable(c.Label), int((c.StartedMs - ChargeBase) / 1000),
+                                  int((c.EndedMs - ChargeBase) / 1000), c.Capacity, c.Minutes, c.EnergyWh * 3600,
+                                  c.PeakMilliVolts, c.FinalMilliVolts, c.MaxTemperature, int(c.Ending));
+    return text.toUtf8();
 }
 
 // A file as an older build made it: version 1 (frame row ids implicit) or 2, in WAL mode.
 QByteArray OlderFileSql(int Version)
 {
-    const QByteArray id = Version >= 2 ? "id INTEGER PRIMARY KEY, " : "";
-    return "PRAGMA journal_mode = WAL;"
-           "CREATE TABLE recording (id INTEGER PRIMARY KEY AUTOINCREMENT, started_ms INTEGER NOT NULL,"
-           " com_number INTEGER NOT NULL, device TEXT NOT NULL, frame_mode INTEGER NOT NULL DEFAULT 0,"
-           " ended INTEGER NOT NULL DEFAULT 0, frame_count INTEGER NOT NULL DEFAULT 0, first_frame INTEGER,"
-           " last_frame INTEGER, last_step INTEGER NOT NULL DEFAULT 0, last_ms INTEGER NOT NULL DEFAULT 0,"
-           " charged INTEGER NOT NULL DEFAULT 0, capacity0 INTEGER NOT NULL DEFAULT 0,"
-           " capacity1 INTEGER NOT NULL DEFAULT 0, capacity2 INTEGER NOT NULL DEFAULT 0,"
-           " capacity3 INTEGER NOT NULL DEFAULT 0, description0 TEXT NOT NULL DEFAULT '',"
-           " description1 TEXT NOT NULL DEFAULT '', description2 TEXT NOT NULL DEFAULT '',"
-           " description3 TEXT NOT NULL DEFAULT '');"
-           "CREATE TABLE frame (" +
-           id +
-           "recording INTEGER NOT NULL, step INTEGER NOT NULL, channel INTEGER NOT NULL, ms INTEGER NOT NULL,"
-           " millivolts INTEGER NOT NULL, milliamps INTEGER NOT NULL, minutes INTEGER NOT NULL,"
-           " milliamphours INTEGER NOT NULL, temperature INTEGER NOT NULL, state INTEGER NOT NULL,"
-           " flags INTEGER NOT NULL);"
-           "PRAGMA user_version = " +
-           QByteArray::number(Version) + ";";
+    return QByteArray(R"sql(PRAGMA journal_mode = WAL;
+CREATE TABLE recording (id INTEGER PRIMARY KEY AUTOINCREMENT, started_ms INTEGER NOT NULL,
+  com_number INTEGER NOT NULL, device TEXT NOT NULL, frame_mode INTEGER NOT NULL DEFAULT 0,
+  ended INTEGER NOT NULL DEFAULT 0, frame_count INTEGER NOT NULL DEFAULT 0, first_frame INTEGER, last_frame INTEGER,
+  last_step INTEGER NOT NULL DEFAULT 0, last_ms INTEGER NOT NULL DEFAULT 0, charged INTEGER NOT NULL DEFAULT 0,
+  capacity0 INTEGER NOT NULL DEFAULT 0, capacity1 INTEGER NOT NULL DEFAULT 0, capacity2 INTEGER NOT NULL DEFAULT 0,
+  capacity3 INTEGER NOT NULL DEFAULT 0, description0 TEXT NOT NULL DEFAULT '', description1 TEXT NOT NULL DEFAULT '',
+  description2 TEXT NOT NULL DEFAULT '', description3 TEXT NOT NULL DEFAULT '');
+CREATE TABLE frame (ID recording INTEGER NOT NULL, step INTEGER NOT NULL, channel INTEGER NOT NULL,
+  ms INTEGER NOT NULL, millivolts INTEGER NOT NULL, milliamps INTEGER NOT NULL, minutes INTEGER NOT NULL,
+  milliamphours INTEGER NOT NULL, temperature INTEGER NOT NULL, state INTEGER NOT NULL, flags INTEGER NOT NULL);
+PRAGMA user_version = VERSION;)sql")
+        .replace("ID", Version >= 2 ? "id INTEGER PRIMARY KEY," : "")
+        .replace("VERSION", QByteArray::number(Version));
 }
 
 // A recording of channel 0 charging a frame every 10 s, 1300 + i mV and 10 i mAh at frame i,
 // up to frame Last; frames from IdleFrom on read idle.
 QByteArray OlderRecordingSql(int StartSeconds, bool Ended, int Last, int IdleFrom)
 {
-    const QByteArray idle = "i >= " + QByteArray::number(IdleFrom);
-    return "INSERT INTO recording (started_ms, com_number, device, ended, description0) VALUES (" +
-           QByteArray::number(ChargeBase + 1000 * StartSeconds) + ", 1, '/dev/ttyUSB0', " + (Ended ? "1" : "0") +
-           ", ' AA ');"
-           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-           QByteArray::number(Last) +
-           ") INSERT INTO frame (recording, step, channel, ms, millivolts, milliamps, minutes, milliamphours,"
-           " temperature, state, flags) SELECT (SELECT max(id) FROM recording), i, 0, 10000 * i,"
-           " CASE WHEN " +
-           idle + " THEN 0 ELSE 1300 + i END, CASE WHEN " + idle +
-           " THEN 0 ELSE 1000 END,"
-           " CASE WHEN " +
-           idle + " THEN 0 ELSE i / 6 END, 10 * i, 25, CASE WHEN " + idle +
-           " THEN 1 ELSE 2 END, 3"
-           " FROM n;"
-           "UPDATE recording SET first_frame = (SELECT min(rowid) FROM frame WHERE recording = recording.id),"
-           " last_frame = (SELECT max(rowid) FROM frame WHERE recording = recording.id),"
-           " frame_count = (SELECT count(*) FROM frame WHERE recording = recording.id) WHERE id = (SELECT max(id) FROM "
-           "recording);";
+    return QByteArray(R"sql(
+INSERT INTO recording (started_ms, com_number, device, ended, description0) VALUES (START, 1, 'ttyS0', ENDED, ' AA ');
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < LAST) INSERT INTO frame (recording, step,
+  channel, ms, millivolts, milliamps, minutes, milliamphours, temperature, state, flags)
+  SELECT (SELECT max(id) FROM recording), i, 0, 10000 * i, iif(i >= IDLE, 0, 1300 + i), iif(i >= IDLE, 0, 1000),
+    iif(i >= IDLE, 0, i / 6), 10 * i, 25, iif(i >= IDLE, 1, 2), 3 FROM n;
+UPDATE recording SET first_frame = (SELECT min(rowid) FROM frame WHERE recording = recording.id),
+  last_frame = (SELECT max(rowid) FROM frame WHERE recording = recording.id),
+  frame_count = (SELECT count(*) FROM frame WHERE recording = recording.id) WHERE id = (SELECT max(id) FROM recording);
+)sql")
+        .replace("START", QByteArray::number(ChargeBase + 1000 * StartSeconds))
+        .replace("ENDED", Ended ? "1" : "0")
+        .replace("LAST", QByteArray::number(Last))
+        .replace("IDLE", QByteArray::number(IdleFrom));
 }
 
 } // namespace
@@ -827,14 +805,12 @@ void TRecordingsTest::chargesOfFrames_data()
     QTest::addColumn<std::vector<TCharge>>("charges");
     const std::vector<TRecordedFrame> full = {Charging(0, 1300, 0), Charging(30, 1450, 200, 27),
                                               Charging(60, 1480, 400, 30), Charging(90, 1470, 600, 29)};
-    auto plus = [](std::vector<TRecordedFrame> Frames, const std::vector<TRecordedFrame> &More) {
-        Frames.insert(Frames.end(), More.begin(), More.end());
-        return Frames;
-    };
+    std::vector<TRecordedFrame> idled = full;
+    idled.push_back(Idle(100, 610));
     const double fullVs = 30 * (1.45 + 1.48 + 1.47);
     const int closed = int(ceClosed);
     QTest::newRow("goes idle: peak, final, drop, hottest, idle capacity")
-        << plus(full, {Idle(100, 610)}) << "AA" << -1 << closed
+        << idled << "AA" << -1 << closed
         << std::vector{Charge(0, "AA", 0, 100, 610, 1, fullVs, 1480, 1470, 30, ceIdle)};
     QTest::newRow("cut by the port's close at the last frame")
         << full << "AA" << -1 << closed
@@ -870,7 +846,7 @@ void TRecordingsTest::chargesOfFrames_data()
                        Charging(40, 1400, 200), Idle(70, 210),           With(Charging(75, 1500, 0), 0, 0)}
         << "AA" << -1 << closed << std::vector{Charge(0, "AA", 0, 70, 210, 0, 40 * 1.4, 1400, 1400, 25, ceIdle)};
     QTest::newRow("the label at the end, trimmed")
-        << plus(full, {Idle(100, 610)}) << "  新电池 3 " << 2 << closed
+        << idled << "  新电池 3 " << 2 << closed
         << std::vector{Charge(0, "新电池 3", 0, 100, 610, 1, fullVs, 1480, 1470, 30, ceIdle)};
 }
 
@@ -884,20 +860,30 @@ void TRecordingsTest::chargesOfFrames()
     QFETCH(int, ending);
     QFETCH(std::vector<TCharge>, charges);
 
-    TChargeTracker tracker;
-    int finished = 0;
-    tracker.OnFinished = [&finished](const TCharge &) { ++finished; };
-    tracker.SetLabel(0, labelAfter < 0 ? label : QString());
+    // A follower that forgets every ended charge at once, as the end-of-charge notice does,
+    // hears of each as it ends.
+    TChargeTracker tracker, follower;
+    std::vector<TCharge> finished;
+    follower.OnFinished = [&finished](const TCharge &Charge) { finished.push_back(Charge); };
+    for (TChargeTracker *t : {&tracker, &follower})
+        t->SetLabel(0, labelAfter < 0 ? label : QString());
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        tracker.Push(frames[i]);
-        if (int(i) == labelAfter)
-            tracker.SetLabel(0, label);
+        for (TChargeTracker *t : {&tracker, &follower}) {
+            t->Push(frames[i]);
+            if (int(i) == labelAfter)
+                t->SetLabel(0, label);
+        }
+        follower.ForgetEnded();
     }
     if (ending >= 0)
-        tracker.End(TChargeEnding(ending), frames.back().WallMs);
+        for (TChargeTracker *t : {&tracker, &follower})
+            t->End(TChargeEnding(ending), frames.back().WallMs);
     QVERIFY2(SameCharges(tracker.Charges(), charges), Described(tracker.Charges()).constData());
-    QCOMPARE(finished, int(std::count_if(charges.begin(), charges.end(),
-                                         [](const TCharge &Charge) { return Charge.Ending != ceRunning; })));
+    std::vector<TCharge> ended = charges;
+    std::erase_if(ended, [](const TCharge &Charge) { return Charge.Ending == ceRunning; });
+    std::stable_sort(finished.begin(), finished.end(),
+                     [](const TCharge &A, const TCharge &B) { return A.StartedMs < B.StartedMs; });
+    QVERIFY2(SameCharges(finished, ended), Described(finished).constData());
 
     if (ending == int(ceClosed) || ending == -1) {
         TStoredRecording recording;
@@ -977,12 +963,23 @@ void TRecordingsTest::notesAndDelete()
         if (!line.isEmpty())
             notes << line.mid(at + 1).chopped(1);
     }
-    QCOMPARE(notes.size(), 1 + 10 + 27); // header, ten idle lines, a charge's 27
+    QCOMPARE(notes.size(), 1 + 10 + 26); // header, ten idle lines, a charge's 26
     QCOMPARE(notes.mid(1, 8), QList<QByteArray>({"", "", "开始 / same step", "", "", "",
                                                  "\"between, after / later, from the store\"", ""}));
     QVERIFY(csv.data().endsWith(",idle,past the end\r\n"));
 
+    // A charge with its own channel's frames, from its start to the idle frame.
     QCOMPARE(store.RecordingCharges(id).size(), std::size_t(1));
+    const TCharge recorded = store.RecordingCharges(id)[0];
+    QVERIFY(recorded.Capacity == 1900 && recorded.PeakMilliVolts == 1500 && recorded.FinalMilliVolts == 1490 &&
+            recorded.DurationMs() == 120'000 && recorded.Ending == ceIdle && recorded.Label == QLatin1String("AA"));
+    const std::optional<TChargeFrames> charge = store.LoadCharge(recorded.Id);
+    QVERIFY(charge);
+    QCOMPARE(charge->Frames.size(), std::size_t(26));
+    QVERIFY(std::all_of(charge->Frames.begin(), charge->Frames.end(),
+                        [](const TRecordedFrame &Frame) { return Frame.Channel == 3; }));
+    QCOMPARE(charge->Frames.back().WallMs, charge->Charge.EndedMs);
+    QCOMPARE(charge->Frames.back().MilliAmpHours, charge->Charge.Capacity);
     QCOMPARE(store.Delete({id}), 1);
     QVERIFY(store.Charges().empty());
     QVERIFY(store.Notes(id).empty());

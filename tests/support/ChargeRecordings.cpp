@@ -36,29 +36,25 @@ void TChargeRecorder::RecordCharge(int Channel, const QString &Label, std::int64
     if (!FRecorder->IsRecording())
         Begin(StartMs);
     FRecorder->SetDescription(Channel, Label);
+    // A frame every 5 s, one of them at the peak.
     constexpr std::int64_t Every = 5000;
-    const std::int64_t peakAt = DurationMs * 4 / 5;
-    const std::uint16_t startMv = static_cast<std::uint16_t>(PeakMv * 17 / 20);
+    const std::int64_t peakAt = std::max(DurationMs * 4 / 5 / Every, std::int64_t(1)) * Every;
+    const int startMv = PeakMv * 17 / 20;
     TRecordedFrame frame;
     frame.Channel = static_cast<std::uint8_t>(Channel);
     frame.Flag = 3;
-    auto charging = [&](std::int64_t At) {
-        const double rise = double(std::min(At, peakAt)) / double(std::max<std::int64_t>(peakAt, 1));
-        const double fall = At > peakAt ? double(At - peakAt) / double(DurationMs - peakAt) : 0;
-        frame.WallMs = StartMs + At;
-        frame.Step = FStep++;
-        frame.State = 2;
-        frame.MilliAmps = 1000;
-        frame.MilliVolts = static_cast<std::uint16_t>(startMv + (PeakMv - startMv) * rise - (PeakMv - FinalMv) * fall);
-        frame.MilliAmpHours = static_cast<std::uint16_t>(double(Capacity) * double(At) / double(DurationMs));
-        frame.Minutes = static_cast<std::uint16_t>(At / 60'000);
-        frame.Temperature = static_cast<std::uint16_t>(25 + At / 600'000);
-        Push(frame);
-    };
+    frame.State = 2;
+    frame.MilliAmps = 1000;
     for (std::int64_t at = 0; at < DurationMs - 1000; at += Every) {
-        charging(at);
-        if (at < peakAt && at + Every > peakAt)
-            charging(peakAt);
+        const int mv = at <= peakAt ? startMv + int((PeakMv - startMv) * at / peakAt)
+                                    : PeakMv - int((PeakMv - FinalMv) * (at - peakAt) / (DurationMs - peakAt));
+        frame.WallMs = StartMs + at;
+        frame.Step = FStep++;
+        frame.MilliVolts = static_cast<std::uint16_t>(mv);
+        frame.MilliAmpHours = static_cast<std::uint16_t>(Capacity * at / DurationMs);
+        frame.Minutes = static_cast<std::uint16_t>(at / 60'000);
+        frame.Temperature = static_cast<std::uint16_t>(25 + at / 600'000);
+        Push(frame);
     }
     // The last charging frame reads the final figures.
     frame.WallMs = StartMs + DurationMs - 1000;

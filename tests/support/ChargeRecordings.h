@@ -17,10 +17,10 @@ public:
     void Begin(std::int64_t WallMs, const std::array<QString, RecordedChannels> &Descriptions = {});
     // The frame at its own WallMs: the fake clock moves there first.
     void Push(const TRecordedFrame &Frame);
-    // A charge of DurationMs from StartMs: a charging frame every 5 s, the voltage rising to
-    // PeakMv at four fifths of the time and falling to FinalMv, 1000 mA, the capacity rising to
-    // Capacity; then an idle frame (ceIdle) or the recording's end with Ending. Begins a
-    // recording at StartMs when none is going; the channel's description becomes Label.
+    // A charge of DurationMs (at least 10 s) from StartMs: a charging frame every 5 s, the voltage
+    // rising to PeakMv at about four fifths of the time and falling to FinalMv, 1000 mA, the
+    // capacity rising to Capacity; then an idle frame (ceIdle) or the recording's end with Ending.
+    // Begins a recording at StartMs when none is going; the channel's description becomes Label.
     void RecordCharge(int Channel, const QString &Label, std::int64_t StartMs, std::int64_t DurationMs,
                       std::uint16_t Capacity, std::uint16_t PeakMv, std::uint16_t FinalMv,
                       TChargeEnding Ending = ceIdle);
