@@ -109,8 +109,13 @@ TReadout ReadoutAt(const TKRVChart &Chart, const TChannelRows &Rows, std::int64_
 
 QRect ReadoutBox(const TKRVChart &Chart, const TReadout &Readout, double X)
 {
-    const QSize content = ContentSize(QFontMetrics(Chart.font()), Readout);
-    const QRect plot = Chart.PlotRect();
+    return ReadoutBox(Chart.font(), Chart.PlotRect(), Readout, X);
+}
+
+QRect ReadoutBox(const QFont &Font, const QRect &Plot, const TReadout &Readout, double X)
+{
+    const QSize content = ContentSize(QFontMetrics(Font), Readout);
+    const QRect &plot = Plot;
     const QSize size(content.width() + 2 * Padding, content.height() + 2 * Padding);
     // Right of the cursor, or left of it where the plot ends.
     int left = int(std::lround(X)) + Gap;
@@ -122,18 +127,23 @@ QRect ReadoutBox(const TKRVChart &Chart, const TReadout &Readout, double X)
 
 void PaintReadout(QPainter &Painter, const TKRVChart &Chart, const TReadout &Readout, double X)
 {
-    const QRect plot = Chart.PlotRect();
+    PaintReadout(Painter, Chart.font(), Chart.PlotRect(), Readout, X);
+}
+
+void PaintReadout(QPainter &Painter, const QFont &Font, const QRect &Plot, const TReadout &Readout, double X)
+{
+    const QRect &plot = Plot;
     Painter.save();
-    Painter.setFont(Chart.font());
+    Painter.setFont(Font);
     Painter.setPen(QPen(QColor(96, 96, 96), 1, Qt::DashLine));
     Painter.drawLine(QPointF(X, plot.top()), QPointF(X, plot.bottom()));
 
-    const QRect box = ReadoutBox(Chart, Readout, X);
+    const QRect box = ReadoutBox(Font, Plot, Readout, X);
     // On the chart's white: a light box with dark text whatever the desktop's palette.
     Painter.setPen(QPen(QColor(128, 128, 128), 1));
     Painter.setBrush(QColor(255, 255, 255, 235));
     Painter.drawRect(box.adjusted(0, 0, -1, -1));
-    const QFontMetrics metrics(Chart.font());
+    const QFontMetrics metrics(Font);
     int y = box.top() + Padding + metrics.ascent();
     const int left = box.left() + Padding;
     Painter.setPen(ChartTextColor);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+class QFont;
 class QPainter;
 class TKRVChart;
 
@@ -41,3 +42,6 @@ TReadout ReadoutAt(const TKRVChart &Chart, const TChannelRows &Rows, std::int64_
 QRect ReadoutBox(const TKRVChart &Chart, const TReadout &Readout, double X);
 // Paints the cursor line at pixel X and the box.
 void PaintReadout(QPainter &Painter, const TKRVChart &Chart, const TReadout &Readout, double X);
+// The same on any plot, given its font and plot area.
+QRect ReadoutBox(const QFont &Font, const QRect &Plot, const TReadout &Readout, double X);
+void PaintReadout(QPainter &Painter, const QFont &Font, const QRect &Plot, const TReadout &Readout, double X);

@@ -10,9 +10,7 @@
 const QByteArray FullCsvHeader = QByteArrayLiteral("Time,#,Description,V,mA,min,mAh,\xC2\xB0"
                                                    "C,State,Note");
 
-namespace {
-
-QByteArray Field(const QString &Text)
+QByteArray CsvField(const QString &Text)
 {
     QByteArray utf8 = Text.toUtf8();
     if (!utf8.contains(',') && !utf8.contains('"') && !utf8.contains('\n') && !utf8.contains('\r'))
@@ -20,6 +18,8 @@ QByteArray Field(const QString &Text)
     utf8.replace('"', "\"\"");
     return '"' + utf8 + '"';
 }
+
+namespace {
 
 const char *StateText(std::uint8_t State)
 {
@@ -42,13 +42,13 @@ QByteArray FullCsvLine(const TRecordedFrame &Frame, const TRecordingInfo &Info, 
     std::snprintf(numbers, sizeof numbers, ",%u,", unsigned(Frame.Channel) + 1);
     line += numbers;
     if (Frame.Channel < RecordedChannels)
-        line += Field(Info.Descriptions[Frame.Channel]);
+        line += CsvField(Info.Descriptions[Frame.Channel]);
     const int n = std::snprintf(numbers, sizeof numbers, ",%u.%03u,%u,%u,%u,%u,%s", Frame.MilliVolts / 1000u,
                                 Frame.MilliVolts % 1000u, unsigned(Frame.MilliAmps), unsigned(Frame.Minutes),
                                 unsigned(Frame.MilliAmpHours), unsigned(Frame.Temperature), StateText(Frame.State));
     line.append(numbers, n);
     line += ',';
-    line += Field(Note);
+    line += CsvField(Note);
     return line;
 }
 

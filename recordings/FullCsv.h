@@ -13,6 +13,8 @@ class QIODevice;
 
 extern const QByteArray FullCsvHeader;
 
+// Text as a CSV field: quoted, with its quotes doubled, when it holds a comma, a quote or a line break.
+QByteArray CsvField(const QString &Text);
 QByteArray FullCsvLine(const TRecordedFrame &Frame, const TRecordingInfo &Info, const QString &Note = {});
 // False when the device refused a write.
 bool WriteFullCsv(const TStoredRecording &Recording, QIODevice &Device);

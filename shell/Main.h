@@ -2,6 +2,7 @@
 // The main window: owner of the charger link, the measurement session and the views that
 // follow it, from program start to program end. It binds the link's events and hands them to
 // the session.
+#include "SaveHooks.h"
 #include "charger/KRVCharger.h"
 #include "display/Reception.h"
 #include "recordings/RecordingStore.h"
@@ -95,6 +96,7 @@ public:
     QAction *actFileSaveAs = nullptr;
     QAction *actFileExport = nullptr;
     QAction *actFileRecordings = nullptr;
+    QAction *actFileCells = nullptr;
     QAction *actFileOption = nullptr;
     QAction *actFileClearReopenList = nullptr;
     QAction *actFileExit = nullptr;
@@ -264,6 +266,9 @@ private:
     void AddChartGap(double X);
     void ExportStoredRecording(const TStoredRecording &Recording, bool Full);
     void actFileRecordingsExecute();
+    void actFileCellsExecute();
+    // The save dialog, overwrite question and failure message, for the dialogs that save.
+    TSaveHooks SaveHooks();
 
     void CreateDesign();
     void CreateToolWindows();

@@ -48,6 +48,8 @@ const TActionEntry ActionTable[] = {
     {&TfrmMain::actFileExport, "File", TTextId::FileExportCaption, NoHint, "Ctrl+E", -1, false, false, true, 0},
     {&TfrmMain::actFileRecordings, "File", TTextId::FileRecordingsCaption, TTextId::FileRecordingsHint, "Ctrl+R", 8,
      false, false, true, 0},
+    {&TfrmMain::actFileCells, "File", TTextId::FileCellsCaption, TTextId::FileCellsHint, "Ctrl+H", -1, false, false,
+     true, 0},
     {&TfrmMain::actFileOption, "File", TTextId::FileOptionCaption, NoHint, "F8", 28, false, false, true, 0},
     {&TfrmMain::actFileClearReopenList, "File", TTextId::FileClearReopenListCaption, NoHint, "", -1, false, false, true,
      0},
@@ -111,6 +113,7 @@ void TfrmMain::CreateActions()
     connect(actFileEnabled, &QAction::triggered, this, [this] { actFileEnabledExecute(actFileEnabled); });
     connect(actFileDisabled, &QAction::triggered, this, [this] { actFileEnabledExecute(actFileDisabled); });
     connect(actFileRecordings, &QAction::triggered, this, [this] { actFileRecordingsExecute(); });
+    connect(actFileCells, &QAction::triggered, this, [this] { actFileCellsExecute(); });
     connect(actFileClearReopenList, &QAction::triggered, this, [this] { actFileClearReopenListExecute(); });
     connect(actShowMainWindow, &QAction::triggered, this, [this] { actShowMainWindowExecute(); });
     connect(actViewFitDesktop, &QAction::triggered, this, [this] { FitToWorkArea(); });
@@ -147,6 +150,7 @@ void TfrmMain::CreateMenusAndToolbars()
     mnuFile->addAction(actFileSaveAs);
     mnuFile->addAction(actFileExport);
     mnuFile->addAction(actFileRecordings);
+    mnuFile->addAction(actFileCells);
     mnuFile->addSeparator();
     mnuFile->addAction(actFileExit);
 
@@ -184,6 +188,7 @@ void TfrmMain::CreateMenusAndToolbars()
     tbxtlbrFile->addAction(actFileOpen);
     tbxtlbrFile->addAction(actFileSaveAs);
     tbxtlbrFile->addAction(actFileRecordings);
+    tbxtlbrFile->addAction(actFileCells);
     tbxtlbrFile->addSeparator();
     tbxtlbrFile->addAction(actFileEnabled);
     tbxtlbrFile->addAction(actFileDisabled);

@@ -3,6 +3,8 @@
 // can be listed, shown again and exported.
 #include "Main.h"
 
+#include "CellsView.h"
+#include "CompareWindow.h"
 #include "FileReplacement.h"
 #include "NoticeBar.h"
 #include "RecordingFeed.h"
@@ -310,5 +312,38 @@ void TfrmMain::actFileRecordingsExecute()
     dialog.OnOpening = [this] { return ConfirmReplaceConnection() == IdOk; };
     dialog.OnOpen = [this](const TStoredRecording &Recording) { ShowStoredRecording(Recording); };
     dialog.OnExport = [this](const TStoredRecording &Recording, bool Full) { ExportStoredRecording(Recording, Full); };
+    dialog.OnCompare = [this, &dialog](const std::vector<std::int64_t> &ChargeIds) {
+        OpenCompareWindow(*StoreWorker, SaveHooks(), ChargeIds, &dialog);
+    };
     dialog.exec();
+}
+
+void TfrmMain::actFileCellsExecute()
+{
+    OpenRecordings();
+    if (!StoreWorker) {
+        ShowWarning(this, LoadStr(TTextId::RecordingsUnavailable), LoadStr(TTextId::AppTitle));
+        return;
+    }
+    // The charges of the recording in progress are listed too, as in the recordings dialog.
+    if (Recorder)
+        StoreWorker->Post([Recorder = Recorder.get()](TRecordingStore &) { Recorder->Flush(); });
+    TfrmCells dialog(*StoreWorker, SaveHooks(), this);
+    dialog.exec();
+}
+
+TSaveHooks TfrmMain::SaveHooks()
+{
+    TSaveHooks hooks;
+    hooks.Ask = [this](const QString &Title, const QString &Filter, const QString &DefaultExt, int &FilterIndex) {
+        if (!ExecuteSaveDialog(Title, Filter, DefaultExt))
+            return QString();
+        FilterIndex = FSaveFilterIndex;
+        return FSaveFileName;
+    };
+    hooks.ConfirmOverwrite = [this](const QString &FileName) { return ConfirmOverwrite(FileName); };
+    hooks.Finished = [this](const QString &Target, bool Saved, const TSaveFailure &Failure) {
+        SaveFinished(Target, Saved, Failure);
+    };
+    return hooks;
 }

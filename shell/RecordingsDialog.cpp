@@ -1,5 +1,6 @@
 #include "RecordingsDialog.h"
 
+#include "CompareWindow.h"
 #include "StoreWorker.h"
 #include "recordings/RecordingStore.h"
 #include "resources/Texts.h"
@@ -126,11 +127,13 @@ void TfrmRecordings::CreateDesign()
     btnDelete = makeButton("btnDelete");
     btnExport = makeButton("btnExport");
     btnExportFull = makeButton("btnExportFull");
+    btnCompare = makeButton("btnCompare");
     btnClose = makeButton("btnClose");
     connect(btnOpen, &QPushButton::clicked, this, [this] { btnOpenClick(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(false); });
     connect(btnExportFull, &QPushButton::clicked, this, [this] { btnExportClick(true); });
+    connect(btnCompare, &QPushButton::clicked, this, [this] { btnCompareClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
     // After the buttons: the tab order goes from the list to its commands.
@@ -149,6 +152,7 @@ void TfrmRecordings::CreateDesign()
     buttons->addWidget(btnDelete);
     buttons->addWidget(btnExport);
     buttons->addWidget(btnExportFull);
+    buttons->addWidget(btnCompare);
     buttons->addStretch(1);
     buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);
@@ -173,6 +177,7 @@ void TfrmRecordings::SetTexts()
     btnDelete->setText(LoadStr(TTextId::RecordingsDeleteCaption));
     btnExport->setText(LoadStr(TTextId::RecordingsExportCaption));
     btnExportFull->setText(LoadStr(TTextId::RecordingsExportFullCaption));
+    btnCompare->setText(LoadStr(TTextId::CompareChargesCaption));
     btnClose->setText(LoadStr(TTextId::RecordingsCloseCaption));
 }
 
@@ -255,6 +260,7 @@ void TfrmRecordings::UpdateButtons()
     btnOpen->setEnabled(selected == 1);
     btnExport->setEnabled(selected == 1);
     btnExportFull->setEnabled(selected == 1);
+    btnCompare->setEnabled(selected >= 1);
     // A store made by a newer build is only for viewing.
     btnDelete->setEnabled(selected >= 1 && FWorker.Opening().Status != TStoreStatus::ssReadOnly);
 }
@@ -323,6 +329,16 @@ void TfrmRecordings::btnExportClick(bool Full)
         if (OnExport)
             OnExport(Recording, Full);
     });
+}
+
+void TfrmRecordings::btnCompareClick()
+{
+    const std::vector<std::int64_t> ids = SelectedIds();
+    if (ids.empty() || Loading())
+        return;
+    TfrmChargePicker picker(FWorker, ids, this);
+    if (picker.exec() == QDialog::Accepted && OnCompare)
+        OnCompare(picker.Chosen());
 }
 
 void TfrmRecordings::btnDeleteClick()

@@ -49,6 +49,8 @@ public:
     std::function<void(const TStoredRecording &Recording)> OnOpen;
     // The window exports the recording read: the export list's lines, or every stored value (Full).
     std::function<void(const TStoredRecording &Recording, bool Full)> OnExport;
+    // The window compares the charges picked from the chosen recordings.
+    std::function<void(const std::vector<std::int64_t> &ChargeIds)> OnCompare;
 
     QTreeWidget *lvRecordings = nullptr; // a row's data in column 0 holds the recording's id
     QLabel *lblLoading = nullptr;        // shown while the store is asked
@@ -59,6 +61,7 @@ public:
     QPushButton *btnDelete = nullptr;
     QPushButton *btnExport = nullptr;
     QPushButton *btnExportFull = nullptr;
+    QPushButton *btnCompare = nullptr;
     QPushButton *btnClose = nullptr;
 
 private:
@@ -77,6 +80,7 @@ private:
     void btnOpenClick();
     void btnDeleteClick();
     void btnExportClick(bool Full);
+    void btnCompareClick();
     void Deleted(const std::vector<std::int64_t> &Asked, int DeletedCount, const QString &Failure,
                  const std::vector<TRecordingInfo> &Left);
 
