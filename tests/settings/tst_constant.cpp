@@ -205,8 +205,9 @@ void TConstantTest::cleanupTestCase()
 
 void TConstantTest::everyTextIsThereAndWellFormed()
 {
-    // Only the directives the callers fill ("%%" is a percent sign), and accelerators on a letter.
-    const QRegularExpression directive(QStringLiteral("%(?!d|s|f|\\.3f|%)(?<!%%)"));
+    // Only the directives the callers fill (a percent sign not followed by a letter, a digit or a
+    // point is the sign itself), and accelerators on a letter.
+    const QRegularExpression directive(QStringLiteral("%(?=[A-Za-z0-9.])(?!d|s|f|\\.3f)"));
     const QRegularExpression accelerator(QStringLiteral("&(?![A-Z]\\))"));
     for (int id = 0; id < static_cast<int>(TTextId::Count); ++id) {
         const QString text = LoadStr(static_cast<TTextId>(id));
