@@ -197,13 +197,12 @@ void TestCellsView::fadeTrend_data()
     for (int i = 0; i < 5; ++i)
         even.push_back(Charge("A", 10 * i, std::uint16_t(2000 - 20 * i)));
     // 2 mAh a day from 2000: 1600 at day 200.
-    QTest::newRow("even fall") << even << "每 30 天下降 60 mAh，预计 2024-09-21 降到最佳容量的 80％"
-                               << T0 + 200 * DayMs;
+    QTest::newRow("even fall") << even << "每 30 天下降 60 mAh，预计 2024-09-21 降到最佳容量的 80%" << T0 + 200 * DayMs;
     // Mean day 2, mean 1988 mAh; slope -60 / 10 = -6 a day, 2000 at day 0: 1600 at day 66 2/3.
     const TCharges scattered{Charge("A", 0, 2000), Charge("A", 1, 1990), Charge("A", 2, 2000),
                              Charge("A", 3, 1970), Charge("A", 4, 1980), Charge("A", 5, 100, ceClosed)};
     QTest::newRow("scattered, a cut charge left out")
-        << scattered << "每 30 天下降 180 mAh，预计 2024-05-11 降到最佳容量的 80％" << T0 + 5'760'000'000;
+        << scattered << "每 30 天下降 180 mAh，预计 2024-05-11 降到最佳容量的 80%" << T0 + 5'760'000'000;
     TCharges four(even.begin(), even.begin() + 4);
     four.push_back(Charge("A", 50, 1000, ceClosed));
     four.push_back(Charge("A", 60, 900, ceProgramEnded));
@@ -308,7 +307,7 @@ void TestCellsView::cellsViewListsRenamesMergesAndExports()
         QCOMPARE(View->Chart->Cut->dataCount(), 1);
         QCOMPARE(View->Chart->Trend->dataCount(), 2);
         // 10 mAh a week from 2000: 1600 after 280 days.
-        QCOMPARE(View->lblTrend->text(), QStringLiteral("每 30 天下降 43 mAh，预计 2024-12-10 降到最佳容量的 80％"));
+        QCOMPARE(View->lblTrend->text(), QStringLiteral("每 30 天下降 43 mAh，预计 2024-12-10 降到最佳容量的 80%"));
         SelectRows(View->lvCells, {QStringLiteral("AA-2")});
         QCOMPARE(View->lblTrend->text(), QStringLiteral("数据不足"));
         QVERIFY(View->btnRename->isEnabled());
