@@ -331,6 +331,8 @@ private slots:
             << "foreign" << QStringLiteral("记录文件不是本程序的记录文件，已改名为 ") << true << false;
         QTest::newRow("moved aside, port from the command line") << "garbage" << damaged << true << true;
         QTest::newRow("a folder, port from the command line") << "folder" << unavailable << false << true;
+        QTest::newRow("an older file that cannot be converted is kept as it was")
+            << "unconvertible" << QStringLiteral("以前的记录文件无法整理，文件保持原样。") << true << false;
     }
 
     void StoreThatCannotKeepRecordingsIsSaidOnce()
@@ -359,6 +361,11 @@ private slots:
             }
             if (kind == QLatin1String("truncated")) {
                 QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
+            } else if (kind == QLatin1String("unconvertible")) {
+                // A version 2 file with a table of the conversion's name already in it.
+                TSqlDatabase db;
+                QCOMPARE(db.Open(path, false), 0);
+                QCOMPARE(db.Exec("DROP TABLE note; CREATE TABLE note (x); PRAGMA user_version = 2"), 0);
             } else {
                 TSqlDatabase db;
                 QCOMPARE(db.Open(path, false), 0);
@@ -374,6 +381,9 @@ private slots:
             f.OpenIn(fmSingle);
         f.Form->StartRecordings(quietly);
         f.WaitForStore();
+        // The recorder's thread converts an older file after the store opened.
+        if (kind == QLatin1String("unconvertible"))
+            QTRY_COMPARE_WITH_TIMEOUT(answerer.Count(), 1, 10'000);
         const QStringList told = quietly ? f.Form->Notices->Texts() : answerer.Texts;
         QCOMPARE(answerer.Count(), quietly ? 0 : 1);
         QCOMPARE(told.size(), 1);
@@ -381,7 +391,10 @@ private slots:
         QCOMPARE(f.Form->Recorder != nullptr, records);
         QStringList aside = QDir(StoreFolder()).entryList({QStringLiteral("recordings.sqlite.damaged*")}, QDir::Files);
         aside.removeIf([](const QString &Name) { return Name.endsWith(QLatin1String(".live")); });
-        if (records) {
+        if (kind == QLatin1String("unconvertible")) {
+            QVERIFY(aside.isEmpty());
+            QCOMPARE(AskDatabase(path, "PRAGMA user_version"), 2);
+        } else if (records) {
             // The damaged file is kept as it was under its new name, never overwritten.
             QCOMPARE(aside.size(), 1);
             QVERIFY2(told[0].contains(aside[0]), qPrintable(told[0]));
