@@ -303,6 +303,9 @@ private:
     void TellUnfinished();
     void RecordingWriteFailed(const TWriteFailure &Failure);
     void ConvertProgress(int Done, int Total);
+    // The store opened and its worker asked to wait for the writer's commit; false (said) when
+    // nothing is kept.
+    bool StoreAskedAfterCommit();
     QPointer<QProgressDialog> FConvertProgress;
     std::unique_ptr<TRecordingFeed> RecordingFeed;
     bool FShownOnce = false;

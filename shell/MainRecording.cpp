@@ -297,17 +297,24 @@ void TfrmMain::ExportStoredRecording(const TStoredRecording &Recording, bool Ful
     SaveFinished(target, saved, failure);
 }
 
-void TfrmMain::actFileRecordingsExecute()
+bool TfrmMain::StoreAskedAfterCommit()
 {
     OpenRecordings();
     if (!StoreWorker) {
         ShowWarning(this, LoadStr(TTextId::RecordingsUnavailable), LoadStr(TTextId::AppTitle));
-        return;
+        return false;
     }
-    // What was received so far is in the list too: the worker waits for the writer's commit
-    // before it lists, and the window waits for neither.
+    // What was received so far is listed too: the worker waits for the writer's commit before
+    // it answers, and the window waits for neither.
     if (Recorder)
         StoreWorker->Post([Recorder = Recorder.get()](TRecordingStore &) { Recorder->Flush(); });
+    return true;
+}
+
+void TfrmMain::actFileRecordingsExecute()
+{
+    if (!StoreAskedAfterCommit())
+        return;
     TfrmRecordings dialog(*StoreWorker, this);
     dialog.OnOpening = [this] { return ConfirmReplaceConnection() == IdOk; };
     dialog.OnOpen = [this](const TStoredRecording &Recording) { ShowStoredRecording(Recording); };
@@ -320,14 +327,8 @@ void TfrmMain::actFileRecordingsExecute()
 
 void TfrmMain::actFileCellsExecute()
 {
-    OpenRecordings();
-    if (!StoreWorker) {
-        ShowWarning(this, LoadStr(TTextId::RecordingsUnavailable), LoadStr(TTextId::AppTitle));
+    if (!StoreAskedAfterCommit())
         return;
-    }
-    // The charges of the recording in progress are listed too, as in the recordings dialog.
-    if (Recorder)
-        StoreWorker->Post([Recorder = Recorder.get()](TRecordingStore &) { Recorder->Flush(); });
     TfrmCells dialog(*StoreWorker, SaveHooks(), this);
     dialog.exec();
 }
