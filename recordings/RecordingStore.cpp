@@ -1,5 +1,7 @@
 #include "RecordingStore.h"
 
+#include "FrameRows.h"
+
 #include "LiveLocks.h"
 #include "RecordingSchema.h"
 #include "Sqlite.h"
@@ -131,26 +133,16 @@ std::optional<TStoredRecording> TRecordingStore::Load(std::int64_t Id)
         loaded->Info = std::move(*info);
         loaded->Frames.reserve(static_cast<std::size_t>(loaded->Info.FrameCount));
         TSqlStatement frames(FDb->Handle(),
-                             "SELECT step, channel, ms, millivolts, milliamps, minutes, milliamphours, temperature, "
-                             "state, flags FROM frame WHERE rowid BETWEEN ?1 AND ?2 AND recording = ?3 ORDER BY rowid");
+                             (QByteArray("SELECT ") + FrameColumns +
+                              " FROM frame WHERE rowid BETWEEN ?1 AND ?2 AND recording = ?3 ORDER BY rowid")
+                                 .constData());
         frames.Bind(1, range.Int(0));
         frames.Bind(2, range.Int(1));
         frames.Bind(3, Id);
         const std::int64_t started = loaded->Info.StartedMs;
         int code;
-        while ((code = frames.Step()) == SQLITE_ROW) {
-            TRecordedFrame &f = loaded->Frames.emplace_back();
-            f.Step = static_cast<std::uint32_t>(frames.Int(0));
-            f.Channel = static_cast<std::uint8_t>(frames.Int(1));
-            f.WallMs = started + frames.Int(2);
-            f.MilliVolts = static_cast<std::uint16_t>(frames.Int(3));
-            f.MilliAmps = static_cast<std::uint16_t>(frames.Int(4));
-            f.Minutes = static_cast<std::uint16_t>(frames.Int(5));
-            f.MilliAmpHours = static_cast<std::uint16_t>(frames.Int(6));
-            f.Temperature = static_cast<std::uint16_t>(frames.Int(7));
-            f.State = static_cast<std::uint8_t>(frames.Int(8));
-            f.Flag = static_cast<std::uint8_t>(frames.Int(9));
-        }
+        while ((code = frames.Step()) == SQLITE_ROW)
+            loaded->Frames.push_back(ReadFrame(frames, started));
         if (code != SQLITE_DONE) {
             Failed();
             loaded.reset();

@@ -1,6 +1,7 @@
 #include "SchemaConversion.h"
 
 #include "ChargeRows.h"
+#include "FrameRows.h"
 #include "RecordingSchema.h"
 #include "Sqlite.h"
 
@@ -34,9 +35,9 @@ int Convert(TSqlDatabase &Db, const std::function<void(int, int)> &Progress)
     }
     if (code != SQLITE_DONE)
         return code;
-    TSqlStatement frames(Db.Handle(), "SELECT ms, step, channel, millivolts, milliamps, minutes, milliamphours, "
-                                      "temperature, state, flags FROM frame WHERE rowid BETWEEN ?1 AND ?2 AND "
-                                      "recording = ?3 ORDER BY rowid");
+    TSqlStatement frames(Db.Handle(), (QByteArray("SELECT ") + FrameColumns +
+                                       " FROM frame WHERE rowid BETWEEN ?1 AND ?2 AND recording = ?3 ORDER BY rowid")
+                                          .constData());
     TSqlStatement insert(Db.Handle(), InsertChargeSql);
     const int total = static_cast<int>(recordings.size());
     int said = -1;
@@ -52,16 +53,7 @@ int Convert(TSqlDatabase &Db, const std::function<void(int, int)> &Progress)
         TRecordedFrame f;
         bool any = false;
         while ((code = frames.Step()) == SQLITE_ROW) {
-            f.WallMs = r.StartedMs + frames.Int(0);
-            f.Step = static_cast<std::uint32_t>(frames.Int(1));
-            f.Channel = static_cast<std::uint8_t>(frames.Int(2));
-            f.MilliVolts = static_cast<std::uint16_t>(frames.Int(3));
-            f.MilliAmps = static_cast<std::uint16_t>(frames.Int(4));
-            f.Minutes = static_cast<std::uint16_t>(frames.Int(5));
-            f.MilliAmpHours = static_cast<std::uint16_t>(frames.Int(6));
-            f.Temperature = static_cast<std::uint16_t>(frames.Int(7));
-            f.State = static_cast<std::uint8_t>(frames.Int(8));
-            f.Flag = static_cast<std::uint8_t>(frames.Int(9));
+            f = ReadFrame(frames, r.StartedMs);
             tracker.Push(f);
             any = true;
         }

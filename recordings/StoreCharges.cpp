@@ -1,6 +1,7 @@
 // The store's charges and notes: listed from their own tables, a charge with its channel's frames
 // on request, labels renamed, notes added to a stored recording.
 #include "ChargeRows.h"
+#include "FrameRows.h"
 #include "LiveLocks.h"
 #include "RecordingStore.h"
 #include "Sqlite.h"
@@ -62,29 +63,18 @@ std::optional<TChargeFrames> TRecordingStore::LoadCharge(std::int64_t ChargeId)
     std::optional<TChargeFrames> loaded(TChargeFrames{std::move(found.front()), {}});
     const TCharge &charge = loaded->Charge;
     FDb->Exec("BEGIN");
-    TSqlStatement frames(FDb->Handle(),
-                         "SELECT r.started_ms + f.ms, f.step, f.millivolts, f.milliamps, f.minutes, f.milliamphours, "
-                         "f.temperature, f.state, f.flags FROM recording r JOIN frame f ON f.rowid BETWEEN "
-                         "r.first_frame AND r.last_frame AND f.recording = r.id WHERE r.id = ?1 AND f.channel = ?2 "
-                         "AND r.started_ms + f.ms BETWEEN ?3 AND ?4 ORDER BY f.rowid");
+    TSqlStatement frames(FDb->Handle(), (QByteArray("SELECT r.started_ms, ") + FrameColumns +
+                                         " FROM recording r JOIN frame f ON f.rowid BETWEEN r.first_frame AND "
+                                         "r.last_frame AND f.recording = r.id WHERE r.id = ?1 AND f.channel = ?2 "
+                                         "AND r.started_ms + f.ms BETWEEN ?3 AND ?4 ORDER BY f.rowid")
+                                            .constData());
     frames.Bind(1, charge.Recording);
     frames.Bind(2, std::int64_t(charge.Channel));
     frames.Bind(3, charge.StartedMs);
     frames.Bind(4, charge.EndedMs);
     int code;
-    while ((code = frames.Step()) == SQLITE_ROW) {
-        TRecordedFrame &f = loaded->Frames.emplace_back();
-        f.WallMs = frames.Int(0);
-        f.Step = static_cast<std::uint32_t>(frames.Int(1));
-        f.Channel = charge.Channel;
-        f.MilliVolts = static_cast<std::uint16_t>(frames.Int(2));
-        f.MilliAmps = static_cast<std::uint16_t>(frames.Int(3));
-        f.Minutes = static_cast<std::uint16_t>(frames.Int(4));
-        f.MilliAmpHours = static_cast<std::uint16_t>(frames.Int(5));
-        f.Temperature = static_cast<std::uint16_t>(frames.Int(6));
-        f.State = static_cast<std::uint8_t>(frames.Int(7));
-        f.Flag = static_cast<std::uint8_t>(frames.Int(8));
-    }
+    while ((code = frames.Step()) == SQLITE_ROW)
+        loaded->Frames.push_back(ReadFrame(frames, frames.Int(0), 1));
     FDb->Exec("COMMIT");
     if (code != SQLITE_DONE) {
         Failed();
