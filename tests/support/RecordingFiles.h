@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -65,4 +66,27 @@ inline bool DamagePage(const QString &Path, int Page, int From, int To)
         byte = char(~byte);
     file.seek(at);
     return file.write(bytes) == bytes.size();
+}
+
+// "ok", or what SQLite's check of every page found.
+inline QString IntegrityCheck(const QString &Path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(Path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *check = nullptr;
+    QString result = QStringLiteral("cannot check: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW)
+        result = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    return result;
+}
+
+inline void Execute(const QString &Path, const QByteArray &Sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(Path.toUtf8().constData(), &db);
+    QVERIFY2(sqlite3_exec(db, Sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+    sqlite3_close(db);
 }
