@@ -4,6 +4,7 @@
 
 #include "resources/Pictures.h"
 #include "resources/Texts.h"
+#include "settings/TextFormat.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -162,6 +163,8 @@ void TStatusPanels::ShowPortStateHint(TLinkState State, bool Opened)
         text += QStringLiteral("，") + LoadStr(TTextId::PortKeepingAwake);
     else if (Opened && FSleepLock == slUnavailable)
         text += QStringLiteral("，") + LoadStr(TTextId::PortNotKeptAwake);
+    if (!FAlertFailure.isEmpty())
+        text += QLatin1Char('\n') + FormatText(LoadStr(TTextId::PortAlertFailing), {FAlertFailure});
     Panels[0]->setToolTip(text);
 }
 
@@ -175,6 +178,12 @@ void TStatusPanels::SetWaitingForAdapter(bool Waiting)
 {
     FWaitingForAdapter = Waiting;
     UpdatePortStatePanel(FCharger.LinkState(), FCharger.Port().Open());
+}
+
+void TStatusPanels::SetAlertFailure(const QString &Text)
+{
+    FAlertFailure = Text;
+    ShowPortStateHint(FCharger.LinkState(), FCharger.Port().Open());
 }
 
 void TStatusPanels::SetPanelVisible(int Index, bool Visible)

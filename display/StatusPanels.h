@@ -68,6 +68,8 @@ public:
     // While the port waits for its vanished adapter the port panel stays lit with the
     // waiting image and says so.
     void SetWaitingForAdapter(bool Waiting);
+    // Alerts that cannot reach their address are said in the port-state hint; empty: none.
+    void SetAlertFailure(const QString &Text);
 
 private:
     // The port-state panel's hint names the state in words.
@@ -76,4 +78,5 @@ private:
     TKRVCharger &FCharger;
     TSleepLock FSleepLock = slNotWanted;
     bool FWaitingForAdapter = false;
+    QString FAlertFailure;
 };

@@ -339,6 +339,35 @@ enum class TTextId : int {
     ChargePickerCaption,
     ChargePickerNone,
 
+    // Push alerts
+    OptionAlertsPage,
+    OptionAlertsEnabledCaption,
+    OptionAlertsFormCaption,
+    OptionAlertsFormTopic,
+    OptionAlertsFormPathSegments,
+    OptionAlertsFormTemplate,
+    OptionAlertsAddressCaption,
+    OptionAlertsMethodCaption,
+    OptionAlertsMethodGet,
+    OptionAlertsMethodPost,
+    OptionAlertsPlaceholders,
+    OptionAlertsTestCaption,
+    OptionAlertsTesting,
+    OptionAlertsAddressInvalid,
+    AlertTestTitle,
+    AlertTestBody,
+    AlertDelivered,
+    AlertStatus,
+    AlertRefused,
+    AlertHostNotFound,
+    AlertTimeout,
+    AlertSecure,
+    AlertOther,
+    PortAlertFailing,
+    AlertAdapterLostTitle,
+    AlertAdapterLostBody,
+    AlertRecordingTitle,
+
     // Not a text: the number of ids.
     Count
 };

@@ -7,6 +7,8 @@ set(krv_artwork_files)
 foreach(icon RANGE 0 28)
   list(APPEND krv_artwork_files icons/${icon}.svg)
 endforeach()
+# Icons of later pages are named, not numbered.
+list(APPEND krv_artwork_files icons/alerts.svg)
 
 set(krv_pictures pictures/logo.gif pictures/battery-grey.jpg pictures/battery-colour.jpg)
 set(krv_picture_number 0)

@@ -146,6 +146,36 @@ TUnattendedOptions LoadUnattendedOptions()
     return {on(NotifyChargeDoneName), on(KeepAwakeName), on(ReconnectName)};
 }
 
+TAlertOptions LoadAlertOptions()
+{
+    TAlertOptions options;
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly(SettingsKeys::Alerts))
+        return options;
+    options.Enabled = registry.ReadInteger(QStringLiteral("Enabled")).value_or(0) != 0;
+    const qint32 form = registry.ReadInteger(QStringLiteral("Form")).value_or(0);
+    if (form >= 0 && form <= static_cast<qint32>(TAlertForm::afTemplate))
+        options.Form = static_cast<TAlertForm>(form);
+    if (registry.ReadInteger(QStringLiteral("Method")).value_or(0) == static_cast<qint32>(TAlertMethod::amJsonPost))
+        options.Method = TAlertMethod::amJsonPost;
+    options.Address = registry.ReadString(QStringLiteral("Address")).value_or(QString());
+    return options;
+}
+
+bool StoreAlertOptions(const TAlertOptions &Options, QWidget *Owner)
+{
+    TRegistry registry;
+    bool ok = registry.OpenKey(SettingsKeys::Alerts, true) &&
+              registry.WriteBool(QStringLiteral("Enabled"), Options.Enabled) &&
+              registry.WriteInteger(QStringLiteral("Form"), static_cast<qint32>(Options.Form)) &&
+              registry.WriteInteger(QStringLiteral("Method"), static_cast<qint32>(Options.Method)) &&
+              registry.WriteString(QStringLiteral("Address"), Options.Address);
+    ok = registry.CloseKey() && ok;
+    if (!ok)
+        WarnSaveFailed(Owner);
+    return ok;
+}
+
 bool WriteChartSettings(const TChartSettingsValues &Values, QWidget *Owner)
 {
     bool stop = false;

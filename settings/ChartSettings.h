@@ -3,6 +3,7 @@
 // the tray flag. Readers never create keys and fall back to the defaults; the one writer is
 // the options dialog's OK. Every access opens one key and closes it before returning.
 #include "charger/ValueToken.h"
+#include "remote/AlertForms.h"
 
 #include <QColor>
 #include <QString>
@@ -61,6 +62,11 @@ struct TUnattendedOptions {
     bool operator==(const TUnattendedOptions &) const = default;
 };
 TUnattendedOptions LoadUnattendedOptions();
+
+// Push alerts, off until switched on; a stored form or method out of range reads as the first.
+TAlertOptions LoadAlertOptions();
+// A failure shows the save warning owned by Owner; false then.
+bool StoreAlertOptions(const TAlertOptions &Options, QWidget *Owner);
 
 std::uint32_t MinutesToSamples(std::uint32_t Minutes);
 std::uint32_t SamplesToMinutes(std::uint32_t Samples);

@@ -167,9 +167,11 @@ void TfrmOption::CreatePages()
     pnl1 = NewPage(this);
     pnl2 = NewPage(this);
     pnl3 = NewPage(this);
+    pnlAlerts = NewPage(this);
     CreateAxesPage();
     CreateLinesPage();
     CreateMiscPage();
+    CreateAlertsPage();
 }
 
 void TfrmOption::CreateAxesPage()
@@ -283,7 +285,8 @@ void TfrmOption::FillFromHost()
     const QSignalBlocker lines(cbbLine);
     const QSignalBlocker pageWidth(edtPageWidth);
     lstItems->clear();
-    for (TTextId page : {TTextId::OptionAxesPage, TTextId::OptionLinesPage, TTextId::OptionMiscPage})
+    for (TTextId page :
+         {TTextId::OptionAxesPage, TTextId::OptionLinesPage, TTextId::OptionMiscPage, TTextId::OptionAlertsPage})
         lstItems->addItem(LoadStr(page));
     if (lstItems->count() > 0)
         lstItems->setCurrentRow(0);
@@ -316,6 +319,7 @@ void TfrmOption::FillFromHost()
     chkNotifyChargeDone->setChecked(unattended.NotifyChargeDone);
     chkKeepAwake->setChecked(unattended.KeepAwake);
     chkReconnect->setChecked(unattended.Reconnect);
+    FillAlertsPage();
 
     ApplyTexts();
     lstItemsClick();
@@ -347,10 +351,10 @@ void TfrmOption::lstItemsClick()
     const int page = lstItems->currentRow();
     if (QListWidgetItem *item = lstItems->currentItem())
         tbxlblTitle->setText(item->text());
-    QFrame *panels[] = {pnl1, pnl2, pnl3};
-    for (int i = 0; i < 3; ++i)
+    QFrame *panels[] = {pnl1, pnl2, pnl3, pnlAlerts};
+    for (int i = 0; i < 4; ++i)
         panels[i]->setVisible(i == page);
-    if (page >= 0 && page < 3)
+    if (page >= 0 && page < 4)
         panels[page]->raise();
 }
 
@@ -438,6 +442,8 @@ void TfrmOption::UpdateLineItem(int SeriesIndex)
 
 void TfrmOption::btnOkClick()
 {
+    if (!TakeAlertsPage())
+        return;
     TChartSettingsValues values;
     for (int axis = 0; axis < FHost.AxisCount(); ++axis)
         values.Axes.push_back({FHost.AxisKind(axis), {FHost.AxisMinimum(axis), FHost.AxisMaximum(axis)}});

@@ -11,8 +11,10 @@
 #include <QList>
 
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
+class QLineEdit;
 class QComboBox;
 class QDoubleSpinBox;
 class QFrame;
@@ -54,6 +56,13 @@ public:
     virtual std::uint32_t PageSamples() const = 0;
     virtual void SetPageWidth(std::uint16_t Minutes) = 0;
     virtual void UpdateChartScroll(std::int64_t Delta) = 0;
+    virtual TAlertOptions AlertOptions() const = 0;
+    // Only on OK, with an address that passed IsAlertAddress.
+    virtual void SetAlertOptions(const TAlertOptions &Options) = 0;
+    // Sends a test alert with Options, whether alerts are on or not; Done gets what came back
+    // in words, unless Context is gone by then.
+    virtual void TestAlert(const TAlertOptions &Options, QObject *Context,
+                           std::function<void(const QString &)> Done) = 0;
 };
 
 class TfrmOption : public QDialog
@@ -96,6 +105,20 @@ public:
     QCheckBox *chkKeepAwake = nullptr;
     QCheckBox *chkReconnect = nullptr;
 
+    // The alerts page (OptionAlerts.cpp).
+    QFrame *pnlAlerts = nullptr;
+    QCheckBox *chkAlerts = nullptr;
+    QLabel *lblAlertForm = nullptr;
+    QComboBox *cbbAlertForm = nullptr;
+    QLabel *lblAlertAddress = nullptr;
+    QLineEdit *edtAlertAddress = nullptr;
+    QLabel *lblAlertMethod = nullptr;
+    QComboBox *cbbAlertMethod = nullptr;
+    QLabel *lblAlertPlaceholders = nullptr;
+    QPushButton *btnAlertTest = nullptr;
+    QLabel *lblAlertTestResult = nullptr;
+    void btnAlertTestClick();
+
     void lstItemsClick();
     void cbbAxisChange();
     void cbbLineChange();
@@ -107,6 +130,12 @@ private:
     void CreateAxesPage();
     void CreateLinesPage();
     void CreateMiscPage();
+    void CreateAlertsPage();
+    void FillAlertsPage();
+    void cbbAlertFormChange();
+    TAlertOptions AlertsPageOptions() const;
+    // Stores the alert options on OK; false, said and shown, when the address is none.
+    bool TakeAlertsPage();
     void ApplyTexts();
     // Keeps the minimum edit at least one increment below the maximum edit's value and the
     // maximum edit one increment above the minimum's; a stored range narrower than that

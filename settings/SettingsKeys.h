@@ -10,5 +10,7 @@ inline const QString AxisRange = QStringLiteral("\\Software\\Korvane\\AxisRange"
 inline const QString LinePen = QStringLiteral("\\Software\\Korvane\\LinePen");
 inline const QString OpenedList = QStringLiteral("\\Software\\Korvane\\OpenedList");
 inline const QString Ports = QStringLiteral("\\Software\\Korvane\\Ports");
+// Push alerts: Enabled, Form, Method, Address.
+inline const QString Alerts = QStringLiteral("\\Software\\Korvane\\Alerts");
 
 } // namespace SettingsKeys

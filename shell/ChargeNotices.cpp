@@ -44,8 +44,9 @@ void TChargeNotices::Finished(const TCharge &Charge)
     if (Charge.Ending != ceIdle || !FEnabled())
         return;
     const int channel = Charge.Channel;
-    FSink.ShowNotice({channel, FormatText(LoadStr(TTextId::ChargeDoneSummary), {FChannelName(channel)}),
-                      ChargeNoticeBody(Charge.Capacity, Charge.Minutes)});
+    const QString label = FChannelName(channel);
+    FSink.ShowNotice({channel, FormatText(LoadStr(TTextId::ChargeDoneSummary), {label}),
+                      ChargeNoticeBody(Charge.Capacity, Charge.Minutes), label, Charge.Capacity, Charge.Minutes});
 }
 
 void TChargeNotices::Follow(TReception &Reception, QObject *Context)

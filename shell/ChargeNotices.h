@@ -19,6 +19,10 @@ struct TChargeNotice {
     int ChannelIndex = 0;
     QString Summary;
     QString Body;
+    // What the texts were made of.
+    QString Label;
+    std::uint16_t Capacity = 0;
+    std::uint16_t Minutes = 0;
 };
 
 // Where a notice goes: the desktop, or a test.

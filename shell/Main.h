@@ -40,6 +40,7 @@ class TKeepAwake;
 class TChargeNotices;
 class TDesktopNotifier;
 class TTrayIcon;
+class TWindowAlerts;
 class TReconnector;
 class TStoreWorker;
 class TRecorder;
@@ -138,6 +139,8 @@ public:
     // The notice when a channel's charge is done; the notifier belongs to the window.
     TDesktopNotifier *Notifier = nullptr;
     std::unique_ptr<TChargeNotices> ChargeNotices;
+    // Alerts to the user's address (MainAlerts.h); charge notices go through them.
+    std::unique_ptr<TWindowAlerts> Alerts;
 
     // Runs Step once the window's first frame is on the screen, or at once when it is: what that
     // frame does not show (the window's icon for the task bar, the recordings store) waits for it.

@@ -4,6 +4,7 @@
 #include "ChargeNotices.h"
 #include "DesktopNotifier.h"
 #include "KeepAwake.h"
+#include "MainAlerts.h"
 #include "NoticeBar.h"
 #include "RecordingFeed.h"
 #include "StoreWorker.h"
@@ -175,15 +176,17 @@ void TfrmMain::FormCreate()
     Notifier = new TDesktopNotifier(*this, *Notices, *Tray);
     // A click on a charge notice shown in the tray brings the window, as the icon does.
     connect(Tray, &TTrayIcon::MessageClicked, this, [this] { actShowMainWindowExecute(); });
+    Alerts = std::make_unique<TWindowAlerts>(*this, *Notifier);
+    Alerts->SetOptions(LoadAlertOptions());
     ChargeNotices = std::make_unique<TChargeNotices>(
-        *Notifier,
+        *Alerts,
         [this](int Index) {
             TChannelRow row;
             row.ChannelIndex = Index;
             const TChannelRow *found = FindChannelRow(Reception->Rows, Index);
             return ChannelLabel(found ? *found : row);
         },
-        [this] { return FUnattended.NotifyChargeDone; });
+        [this] { return Alerts->WantsChargeNotices(); });
     BindReception();
 }
 

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "KeepAwake.h"
+#include "MainAlerts.h"
 #include "display/ChartPages.h"
 #include "display/ChartSeries.h"
 #include "display/DataBox.h"
@@ -65,6 +66,12 @@ public:
     std::uint32_t PageSamples() const override { return FForm.Pages->PageSamples; }
     void SetPageWidth(std::uint16_t Minutes) override { FForm.SetPageWidth(Minutes); }
     void UpdateChartScroll(std::int64_t Delta) override { FForm.Pages->UpdateChartScroll(Delta); }
+    TAlertOptions AlertOptions() const override { return FForm.Alerts->Push.Options(); }
+    void SetAlertOptions(const TAlertOptions &Options) override { FForm.Alerts->SetOptions(Options); }
+    void TestAlert(const TAlertOptions &Options, QObject *Context, std::function<void(const QString &)> Done) override
+    {
+        FForm.Alerts->Test(Options, Context, std::move(Done));
+    }
 
 private:
     QCPAxis *Axis(int AxisIndex) const { return FForm.Chart->CustomAxes[static_cast<std::size_t>(AxisIndex)].Axis; }

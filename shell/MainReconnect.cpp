@@ -2,6 +2,7 @@
 // port as a continuation of the recording.
 #include "Main.h"
 
+#include "MainAlerts.h"
 #include "Reconnector.h"
 #include "charger/ComPortMap.h"
 #include "display/KRVChart.h"
@@ -35,6 +36,7 @@ void TfrmMain::ReconnectionClosed()
     if (!FUnattended.Reconnect || !Charger->Port().DeviceWasLost() || !Reconnection().Wait())
         return;
     ShowReconnecting();
+    Alerts->AdapterAway();
 }
 
 void TfrmMain::ShowReconnecting()

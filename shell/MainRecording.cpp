@@ -6,6 +6,7 @@
 #include "CellsView.h"
 #include "CompareWindow.h"
 #include "FileReplacement.h"
+#include "MainAlerts.h"
 #include "NoticeBar.h"
 #include "RecordingFeed.h"
 #include "RecordingsDialog.h"
@@ -120,6 +121,7 @@ void TfrmMain::OpenRecordings()
 
 void TfrmMain::RecordingWriteFailed(const TWriteFailure &Failure)
 {
+    Alerts->RecordingFailed(Failure.Kind, WriteFailureText(Failure));
     ShowWarning(this, WriteFailureText(Failure), LoadStr(TTextId::AppTitle));
 }
 

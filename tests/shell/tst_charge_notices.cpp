@@ -7,15 +7,18 @@
 #include "shell/AppModule.h"
 #include "shell/ChargeNotices.h"
 #include "shell/DesktopNotifier.h"
+#include "shell/MainAlerts.h"
 #include "shell/NoticeBar.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/DesktopServices.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/RecordingHttpServer.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempConfig.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace {
 
@@ -110,16 +113,20 @@ private slots:
     // desktop did; without a service, or one that does not answer in time, the tray shows it
     // where there is one (offscreen has none). A service given up is not waited for again
     // while its Notify is unanswered; a channel's next notice replaces its last.
+    // Alerts: off, the process holds no internet socket; on, each notice is one request with
+    // its texts; to an address that never answers, the window goes on and its port hint says
+    // the failure once.
     void WindowNotifiesOnTheSessionBus_data()
     {
         QTest::addColumn<QString>("Service");
         QTest::addColumn<int>("Route");
         QTest::addColumn<QString>("Description");
         QTest::addColumn<QStringList>("Calls");
+        QTest::addColumn<QString>("Alerts");
         const QString call = QStringLiteral("Korvane|通道 2 充电完成|2703 mAh, 2:15");
-        QTest::newRow("service answers") << "answers" << int(nrBus) << "" << QStringList{call};
-        QTest::newRow("no service") << "absent" << int(nrWindow) << "左边" << QStringList();
-        QTest::newRow("service hangs") << "hangs" << int(nrWindow) << "" << QStringList{call};
+        QTest::newRow("service answers") << "answers" << int(nrBus) << "" << QStringList{call} << "off";
+        QTest::newRow("no service") << "absent" << int(nrWindow) << "左边" << QStringList() << "answers";
+        QTest::newRow("service hangs") << "hangs" << int(nrWindow) << "" << QStringList{call} << "silent";
     }
 
     void WindowNotifiesOnTheSessionBus()
@@ -128,6 +135,7 @@ private slots:
         QFETCH(int, Route);
         QFETCH(QString, Description);
         QFETCH(QStringList, Calls);
+        QFETCH(QString, Alerts);
         FNotifications.Holding = Service == QLatin1String("hangs");
         if (Service == QLatin1String("absent"))
             FHost.Leave();
@@ -142,6 +150,22 @@ private slots:
                 f.Feed(channel == 1 ? MakeFrame(channel, Voltage, Current, Minutes, Capacity)
                                     : MakeFrame(channel, 1300, 0));
         };
+        std::unique_ptr<TRecordingHttpServer> server;
+        if (Alerts != QLatin1String("off")) {
+            server = std::make_unique<TRecordingHttpServer>(QList<int>{Alerts == QLatin1String("silent") ? 0 : 200});
+            f.Form->Alerts->Push.Timing = {300, 2, 50};
+            f.Form->Alerts->SetOptions({true, TAlertForm::afTopic, TAlertMethod::amGet, server->Base()});
+        }
+        const auto alertHint = [&] {
+            return f.Form->StatusBarPanels->Panels[0]->toolTip().count(QStringLiteral("提醒发送失败：服务器没有回答"));
+        };
+        // The window's thread keeps answering a timer throughout.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start(20);
         f.OpenIn(fmSingle);
         f.Session().Rows[1].Description = Description;
         feed(0, 1400, 900, 134, 2650);
@@ -159,6 +183,14 @@ private slots:
         QTRY_COMPARE(FNotifications.Log.Peek(), Calls);
         QTest::qWait(200);
         QCOMPARE(FNotifications.Log.Peek(), Calls);
+        if (Alerts == QLatin1String("answers")) {
+            QCOMPARE(server->Requests.size(), 1);
+            QCOMPARE(server->Requests[0].Headers.value("title"), (channel + QStringLiteral(" 充电完成")).toUtf8());
+            QCOMPARE(server->Requests[0].Body, QByteArray("2703 mAh, 2:15"));
+        } else if (Alerts == QLatin1String("silent")) {
+            QTRY_COMPARE_WITH_TIMEOUT(alertHint(), 1, 5000);
+            QCOMPARE(server->Requests.size(), 3);
+        }
 
         QSignalSpy shown(f.Form->Notifier, &TDesktopNotifier::NoticeShown);
         feed(100'000, 1400, 900, 10, 100);
@@ -169,6 +201,14 @@ private slots:
         QTRY_COMPARE(shown.count(), 1);
         QCOMPARE(f.Form->Notices->Texts(), QStringList{channel + QStringLiteral(" 充电完成：2800 mAh, 0:10")});
         QCOMPARE(FNotifications.Log.Peek().size(), Calls.size() + (Service == QLatin1String("answers") ? 1 : 0));
+        if (Alerts == QLatin1String("off")) {
+            QCOMPARE(NetworkSocketsOfThisProcess(), QStringList());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(server->Requests.size(), Alerts == QLatin1String("answers") ? 2 : 6, 5000);
+            QTest::qWait(100);
+            QCOMPARE(alertHint(), Alerts == QLatin1String("silent") ? 1 : 0);
+            QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        }
     }
 
     // The simulated charger, ten model seconds a frame at line rate, takes channel 1 to full

@@ -8,8 +8,10 @@
 #include "settings/Registry.h"
 #include "settings/SettingsKeys.h"
 #include "shell/AppModule.h"
+#include "shell/MainAlerts.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/RecordingHttpServer.h"
 #include "tests/support/StoredValues.h"
 #include "tests/support/TempConfig.h"
 
@@ -20,6 +22,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -80,8 +83,9 @@ private slots:
         WithOptions(form, [&](TfrmOption *d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("选项"));
             QCOMPARE(d->size(), QSize(438, 323));
-            QCOMPARE(d->lstItems->count(), 3);
+            QCOMPARE(d->lstItems->count(), 4);
             QCOMPARE(d->lstItems->item(2)->text(), QStringLiteral("杂项"));
+            QCOMPARE(d->lstItems->item(3)->text(), QStringLiteral("通知"));
             QCOMPARE(d->lstItems->currentRow(), 0);
             QCOMPARE(d->tbxlblTitle->text(), QStringLiteral("数轴"));
             QVERIFY(d->pnl1->isVisible());
@@ -92,8 +96,8 @@ private slots:
             QCOMPARE(d->lblMinValue->text(), QStringLiteral("最小值(&N):"));
             QCOMPARE(d->chkMinToTray->text(), QStringLiteral("最小化到系统托盘"));
             QCOMPARE(d->btnLineColor->MoreAction()->text(), QStringLiteral("更多..."));
-            QCOMPARE(d->ImageList.size(), 3);
-            QVERIFY(!d->ImageList[2].isNull());
+            QCOMPARE(d->ImageList.size(), 4);
+            QVERIFY(!d->ImageList[2].isNull() && !d->ImageList[3].isNull());
 
             QCOMPARE(d->cbbAxis->count(), 3);
             QCOMPARE(d->cbbAxis->itemText(1), QStringLiteral("电流"));
@@ -323,6 +327,81 @@ private slots:
         QCOMPARE(f.Form->Pages->PageSamples, 25u * 15u);
         QVERIFY(f.Form->TrayActive());
         QCOMPARE(f.Form->Unattended(), (TUnattendedOptions{true, false, true}));
+    }
+
+    // The alerts page: OK stores a valid address and the window uses it at once; an address
+    // that is none is refused on OK and nothing is stored; the test button says what the
+    // address answered and changes nothing.
+    void AlertsPage_data()
+    {
+        QTest::addColumn<QString>("Address");
+        QTest::addColumn<int>("Form");
+        QTest::addColumn<QList<int>>("Answers");
+        QTest::addColumn<bool>("Test");
+        QTest::addColumn<QString>("Said");
+        QTest::addColumn<bool>("Stored");
+        QTest::addColumn<int>("Requests");
+        const QString invalid = QStringLiteral("提醒地址无效：地址须以 http:// 或 https:// 开头并含有主机名。");
+        QTest::newRow("stored on OK") << "%1/hook/{channel}" << 2 << QList<int>{200} << false << "" << true << 0;
+        QTest::newRow("refused on OK") << "ntfy.example/charger" << 0 << QList<int>{200} << false << invalid << false
+                                       << 0;
+        QTest::newRow("test answered") << "%1/t" << 0 << QList<int>{200} << true << "已送达：200 OK" << false << 1;
+        QTest::newRow("test, server error")
+            << "%1" << 1 << QList<int>{500} << true << "服务器回答 500 Internal Server Error" << false << 1;
+        QTest::newRow("test, nothing listens") << "%1/t" << 0 << QList<int>{-1} << true << "连接被拒绝" << false << 0;
+        QTest::newRow("test, no address") << "http://" << 0 << QList<int>{200} << true << invalid << false << 0;
+    }
+
+    void AlertsPage()
+    {
+        QFETCH(QString, Address);
+        QFETCH(int, Form);
+        QFETCH(QList<int>, Answers);
+        QFETCH(bool, Test);
+        QFETCH(QString, Said);
+        QFETCH(bool, Stored);
+        QFETCH(int, Requests);
+        TRecordingHttpServer server(Answers);
+        const QString address = Address.arg(server.Base());
+        TMainFixture f;
+        TBoxAnswerer boxes(QMessageBox::Ok);
+        WithOptions(*f.Form, [&](TfrmOption *d) {
+            d->lstItems->setCurrentRow(3);
+            QVERIFY(d->pnlAlerts->isVisible());
+            QVERIFY(!d->chkAlerts->isChecked());
+            QVERIFY(!d->cbbAlertMethod->isEnabled());
+            d->chkAlerts->click();
+            d->cbbAlertForm->setCurrentIndex(Form);
+            QCOMPARE(d->cbbAlertMethod->isEnabled(), Form == 2);
+            d->cbbAlertMethod->setCurrentIndex(1);
+            d->edtAlertAddress->setText(address);
+            if (Test) {
+                d->btnAlertTest->click();
+                QTRY_VERIFY_WITH_TIMEOUT(d->btnAlertTest->isEnabled(), 15000);
+                QCOMPARE(d->lblAlertTestResult->text(), Said);
+                QCOMPARE(server.Requests.size(), Requests);
+                d->btnCancel->click();
+                return;
+            }
+            d->btnOk->click();
+            QCOMPARE(server.Requests.size(), Requests);
+            QCOMPARE(boxes.Texts, Said.isEmpty() ? QStringList() : QStringList{Said});
+            if (d->isVisible()) {
+                QCOMPARE(d->lstItems->currentRow(), 3);
+                d->btnCancel->click();
+            }
+        });
+        TRegistry registry;
+        const bool opened = registry.OpenKeyReadOnly(SettingsKeys::Alerts);
+        QCOMPARE(opened && registry.ReadString(QStringLiteral("Address")) == address, Stored);
+        const TAlertOptions expected{true, TAlertForm::afTemplate, TAlertMethod::amJsonPost, address};
+        QCOMPARE(f.Form->Alerts->Push.Options() == expected, Stored);
+        QVERIFY(Stored || !f.Form->Alerts->Push.Options().Enabled);
+        if (Stored) {
+            // The next run starts with it.
+            TMainFixture next;
+            QVERIFY(next.Form->Alerts->Push.Options() == expected);
+        }
     }
 
     void OkClosesAlsoWhenTheStoreRefuses()
