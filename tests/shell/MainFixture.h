@@ -7,8 +7,10 @@
 #include "display/KRVChart.h"
 #include "display/StatusPanels.h"
 #include "shell/Main.h"
+#include "shell/MainAlerts.h"
 #include "shell/StoreWorker.h"
 #include "tests/support/LinkFixture.h"
+#include "tests/support/RecordingHttpServer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,6 +93,14 @@ inline QStringList ActionTexts(const QList<QAction *> &Actions)
     for (const QAction *action : Actions)
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
     return texts;
+}
+
+// Switches the window's alerts on, in the topic form, to Server; attempts end after 300 ms and
+// retries follow 50 ms apart, so that a silent server is given up within a second or two.
+inline void SendAlertsTo(TfrmMain &Form, const TRecordingHttpServer &Server)
+{
+    Form.Alerts->Push.Timing = {300, 2, 50};
+    Form.Alerts->SetOptions({true, TAlertForm::afTopic, TAlertMethod::amGet, Server.Base()});
 }
 
 // Shows the window as the active one, so that its shortcuts reach it.

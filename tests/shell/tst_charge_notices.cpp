@@ -7,12 +7,10 @@
 #include "shell/AppModule.h"
 #include "shell/ChargeNotices.h"
 #include "shell/DesktopNotifier.h"
-#include "shell/MainAlerts.h"
 #include "shell/NoticeBar.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/DesktopServices.h"
 #include "tests/support/PrivateBus.h"
-#include "tests/support/RecordingHttpServer.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/TempConfig.h"
 
@@ -153,8 +151,7 @@ private slots:
         std::unique_ptr<TRecordingHttpServer> server;
         if (Alerts != QLatin1String("off")) {
             server = std::make_unique<TRecordingHttpServer>(QList<int>{Alerts == QLatin1String("silent") ? 0 : 200});
-            f.Form->Alerts->Push.Timing = {300, 2, 50};
-            f.Form->Alerts->SetOptions({true, TAlertForm::afTopic, TAlertMethod::amGet, server->Base()});
+            SendAlertsTo(*f.Form, *server);
         }
         const auto alertHint = [&] {
             return f.Form->StatusBarPanels->Panels[0]->toolTip().count(QStringLiteral("提醒发送失败：服务器没有回答"));

@@ -1,5 +1,6 @@
 // Reconnecting after an unplug: the simulated charger on a pseudo-terminal behind a stable link
 // named in the Ports table, received by the real main window through the real serial layer.
+#include "MainFixture.h"
 #include "display/KRVChart.h"
 #include "display/StatusPanels.h"
 #include "settings/PortTable.h"
@@ -96,6 +97,9 @@ private slots:
 
         TfrmMain form;
         form.show();
+        TRecordingHttpServer server;
+        SendAlertsTo(form, server);
+        form.Alerts->AdapterAwayMs = 500;
         form.ReopenPort(AdapterCom);
         TChartSeries &series = *form.Chart->Series[0];
         QTRY_VERIFY_WITH_TIMEOUT(series.PointCount() >= 6, 20000);
@@ -114,6 +118,10 @@ private slots:
 
         QCOMPARE(form.StatusBarPanels->Panels[0]->ImageIndex(), 7);
         QVERIFY(form.StatusBarPanels->Panels[0]->isEnabled());
+        // Away for longer than the alerts wait: one alert naming the port.
+        QTRY_COMPARE_WITH_TIMEOUT(server.Requests.size(), 1, 5000);
+        QCOMPARE(server.Requests[0].Headers.value("title"), QStringLiteral("串口适配器断开").toUtf8());
+        QVERIFY(server.Requests[0].Body.startsWith(QStringLiteral("COM%1 ").arg(AdapterCom).toUtf8()));
 
         // A name that is back before its device can be opened: no message, the waiting goes on.
         TBoxAnswerer boxes(QMessageBox::Ok);
@@ -155,6 +163,8 @@ private slots:
         QVERIFY(form.Charger->PacketCount() > framesBefore);
         QVERIFY(form.Charger->PacketCount() <= framesBefore + form.Reception->ExportLines.Count() - linesBefore);
         QCOMPARE(boxes.Count(), 0);
+        // The failed reopening in between was the same loss.
+        QCOMPARE(server.Requests.size(), 1);
         QVERIFY(form.close());
         QCOMPARE(boxes.Count(), 1); // the quit question
     }
@@ -166,6 +176,9 @@ private slots:
         TfrmMain form;
         form.show();
         TBoxAnswerer answerer(QMessageBox::Ok);
+        TRecordingHttpServer server;
+        SendAlertsTo(form, server);
+        form.Alerts->AdapterAwayMs = 200;
 
         // A port closed by hand still has its device: no waiting.
         form.ReopenPort(AdapterCom);
@@ -186,6 +199,8 @@ private slots:
         QVERIFY(adapter.Plug());
         QTest::qWait(300);
         QCOMPARE(form.Charger->LinkState(), lsClosed);
+        // No longer waited for: no alert.
+        QCOMPARE(server.Requests.size(), 0);
 
         // Switching the option off while waiting stops it too; with it off no waiting begins.
         form.ReopenPort(AdapterCom);

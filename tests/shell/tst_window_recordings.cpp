@@ -420,11 +420,12 @@ private slots:
     {
         QTest::addColumn<QString>("trouble");
         QTest::addColumn<QStringList>("said"); // how the warning starts, then what else it holds
-        QTest::newRow("the file found damaged") << "damaged" << QStringList{"记录文件已损坏，已改名为 "};
+        QTest::addColumn<bool>("alerted");     // with alerts on: one alert with the warning's text
+        QTest::newRow("the file found damaged") << "damaged" << QStringList{"记录文件已损坏，已改名为 "} << false;
         QTest::newRow("another program holding the file")
-            << "locked" << QStringList{"记录文件正被另一个程序占用，暂停写入。"};
+            << "locked" << QStringList{"记录文件正被另一个程序占用，暂停写入。"} << true;
         QTest::newRow("the disk full: kept in memory only")
-            << "full" << QStringList{"", "磁盘已满", "记录只保存在内存中"};
+            << "full" << QStringList{"", "磁盘已满", "记录只保存在内存中"} << true;
     }
 
     // Damage found, a lock held or the disk filling up while a port records: one warning, the
@@ -434,9 +435,12 @@ private slots:
     {
         QFETCH(QString, trouble);
         QFETCH(QStringList, said);
+        QFETCH(bool, alerted);
         TMainFixture f;
         f.Form->show();
         TBoxAnswerer answerer(QMessageBox::Ok);
+        TRecordingHttpServer server;
+        SendAlertsTo(*f.Form, server);
         f.OpenIn(fmSingle);
         int steps = 0;
         auto feedStep = [&] {
@@ -482,6 +486,9 @@ private slots:
         QVERIFY2(answerer.Texts[0].startsWith(said[0]), qPrintable(answerer.Texts[0]));
         for (const QString &part : said)
             QVERIFY2(answerer.Texts[0].contains(part), qPrintable(answerer.Texts[0]));
+        QTRY_COMPARE(server.Requests.size(), alerted ? 1 : 0);
+        if (alerted)
+            QCOMPARE(QString::fromUtf8(server.Requests[0].Body), answerer.Texts[0]);
         QVERIFY(f.Port->Open());
         QCOMPARE(f.Series(0, 3).PointCount(), steps);
         QCOMPARE(f.Session().ExportLines.Count(), std::size_t(1 + steps * 4));
