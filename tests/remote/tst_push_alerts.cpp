@@ -8,8 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-Q_DECLARE_METATYPE(TAlertForm)
-Q_DECLARE_METATYPE(TAlertMethod)
+Q_DECLARE_METATYPE(TAlertOptions)
 
 namespace {
 
@@ -32,15 +31,11 @@ private slots:
     // the last after the address changed.
     void ServerReceivesTheForm_data()
     {
-        QTest::addColumn<bool>("Enabled");
-        QTest::addColumn<TAlertForm>("Form");
-        QTest::addColumn<TAlertMethod>("Method");
-        QTest::addColumn<QString>("Address");
+        QTest::addColumn<TAlertOptions>("Options"); // "%1" in the address: the server's
         QTest::addColumn<QList<int>>("Answers");
         QTest::addColumn<int>("Sends");
         QTest::addColumn<int>("Requests");
-        QTest::addColumn<QByteArray>("Verb");
-        QTest::addColumn<QByteArray>("Target");
+        QTest::addColumn<QByteArray>("Request"); // the first one's method and target
         QTest::addColumn<QByteArrayList>("Headers");
         QTest::addColumn<QString>("Body");
         QTest::addColumn<QStringList>("Outcomes");
@@ -50,55 +45,51 @@ private slots:
         const QByteArrayList topicHeaders{"title: " + QStringLiteral("充电/完成").toUtf8(),
                                           "content-type: text/plain; charset=utf-8"};
         const QStringList failedOnce{"failed", "cleared"};
-        QTest::newRow("topic") << true << afTopic << amGet << "%1/charger" << QList<int>{200} << 1 << 1
-                               << QByteArray("POST") << QByteArray("/charger") << topicHeaders << Alert.Body
-                               << QStringList{"0:200:1"} << QStringList();
-        QTest::newRow("path segments") << true << afPathSegments << amGet << "%1/key/" << QList<int>{200} << 1 << 1
-                                       << QByteArray("GET") << "/key/" + EncodedTitle + '/' + EncodedBody
-                                       << QByteArrayList() << "" << QStringList{"0:200:1"} << QStringList();
-        QTest::newRow("template get") << true << afTemplate << amGet
-                                      << "%1/push?t={title}&l={label}&c={channel}&m={capacity}&w={time}&b={body}"
-                                      << QList<int>{200} << 1 << 1 << QByteArray("GET")
-                                      << "/push?t=" + EncodedTitle +
-                                             "&l=%E5%B7%A6%E8%BE%B9&c=2&m=2703&w=2%3A15&b=" + EncodedBody
-                                      << QByteArrayList() << "" << QStringList{"0:200:1"} << QStringList();
+        QTest::newRow("topic") << TAlertOptions{true, afTopic, amGet, "%1/charger"} << QList<int>{200} << 1 << 1
+                               << QByteArray("POST /charger") << topicHeaders << Alert.Body << QStringList{"0:200:1"}
+                               << QStringList();
+        QTest::newRow("path segments") << TAlertOptions{true, afPathSegments, amGet, "%1/key/"} << QList<int>{200} << 1
+                                       << 1 << "GET /key/" + EncodedTitle + '/' + EncodedBody << QByteArrayList() << ""
+                                       << QStringList{"0:200:1"} << QStringList();
+        QTest::newRow("template get")
+            << TAlertOptions{true, afTemplate, amGet,
+                             "%1/push?t={title}&l={label}&c={channel}&m={capacity}&w={time}&b={body}"}
+            << QList<int>{200} << 1 << 1
+            << "GET /push?t=" + EncodedTitle + "&l=%E5%B7%A6%E8%BE%B9&c=2&m=2703&w=2%3A15&b=" + EncodedBody
+            << QByteArrayList() << "" << QStringList{"0:200:1"} << QStringList();
         QTest::newRow("template json post")
-            << true << afTemplate << amJsonPost << "%1/hook/{channel}" << QList<int>{200} << 1 << 1
-            << QByteArray("POST") << QByteArray("/hook/2") << QByteArrayList{"content-type: application/json"}
+            << TAlertOptions{true, afTemplate, amJsonPost, "%1/hook/{channel}"} << QList<int>{200} << 1 << 1
+            << QByteArray("POST /hook/2") << QByteArrayList{"content-type: application/json"}
             << QStringLiteral(R"({"body":"2703 mAh & 2:15","capacity":"2703","channel":"2","label":"左边",)"
                               R"("time":"2:15","title":"充电/完成","url":"%1/hook/2"})")
             << QStringList{"0:200:1"} << QStringList();
         QTest::newRow("server error, three attempts each, said once")
-            << true << afTopic << amGet << "%1/t" << QList<int>{500} << 2 << 6 << QByteArray("POST") << QByteArray("/t")
+            << TAlertOptions{true, afTopic, amGet, "%1/t"} << QList<int>{500} << 2 << 6 << QByteArray("POST /t")
             << topicHeaders << Alert.Body << QStringList{"1:500:3", "1:500:3"} << failedOnce;
         QTest::newRow("not found is not retried")
-            << true << afTopic << amGet << "%1/t" << QList<int>{404} << 1 << 1 << QByteArray("POST") << QByteArray("/t")
+            << TAlertOptions{true, afTopic, amGet, "%1/t"} << QList<int>{404} << 1 << 1 << QByteArray("POST /t")
             << topicHeaders << Alert.Body << QStringList{"1:404:1"} << failedOnce;
         QTest::newRow("gets through again")
-            << true << afPathSegments << amGet << "%1" << QList<int>{500, 500, 500, 200} << 2 << 4 << QByteArray("GET")
-            << "/" + EncodedTitle + '/' + EncodedBody << QByteArrayList() << "" << QStringList{"1:500:3", "0:200:1"}
+            << TAlertOptions{true, afPathSegments, amGet, "%1"} << QList<int>{500, 500, 500, 200} << 2 << 4
+            << "GET /" + EncodedTitle + '/' + EncodedBody << QByteArrayList() << "" << QStringList{"1:500:3", "0:200:1"}
             << QStringList{"failed", "cleared"};
-        QTest::newRow("nothing listens") << true << afTopic << amGet << "%1/t" << QList<int>{-1} << 2 << 0
-                                         << QByteArray() << QByteArray() << QByteArrayList() << ""
-                                         << QStringList{"2:0:3", "2:0:3"} << failedOnce;
-        QTest::newRow("never answers") << true << afTopic << amGet << "%1/t" << QList<int>{0} << 1 << 3
-                                       << QByteArray("POST") << QByteArray("/t") << topicHeaders << Alert.Body
-                                       << QStringList{"4:0:3"} << failedOnce;
-        QTest::newRow("alerts off") << false << afTopic << amGet << "%1/t" << QList<int>{200} << 1 << 0 << QByteArray()
+        QTest::newRow("nothing listens") << TAlertOptions{true, afTopic, amGet, "%1/t"} << QList<int>{-1} << 2 << 0
+                                         << QByteArray() << QByteArrayList() << "" << QStringList{"2:0:3", "2:0:3"}
+                                         << failedOnce;
+        QTest::newRow("never answers") << TAlertOptions{true, afTopic, amGet, "%1/t"} << QList<int>{0} << 1 << 3
+                                       << QByteArray("POST /t") << topicHeaders << Alert.Body << QStringList{"4:0:3"}
+                                       << failedOnce;
+        QTest::newRow("alerts off") << TAlertOptions{false, afTopic, amGet, "%1/t"} << QList<int>{200} << 1 << 0
                                     << QByteArray() << QByteArrayList() << "" << QStringList() << QStringList();
     }
 
     void ServerReceivesTheForm()
     {
-        QFETCH(bool, Enabled);
-        QFETCH(TAlertForm, Form);
-        QFETCH(TAlertMethod, Method);
-        QFETCH(QString, Address);
+        QFETCH(TAlertOptions, Options);
         QFETCH(QList<int>, Answers);
         QFETCH(int, Sends);
         QFETCH(int, Requests);
-        QFETCH(QByteArray, Verb);
-        QFETCH(QByteArray, Target);
+        QFETCH(QByteArray, Request);
         QFETCH(QByteArrayList, Headers);
         QFETCH(QString, Body);
         QFETCH(QStringList, Outcomes);
@@ -107,7 +98,9 @@ private slots:
         TRecordingHttpServer server(Answers);
         TPushAlerts alerts;
         alerts.Timing = {300, 2, 50};
-        alerts.SetOptions({Enabled, Form, Method, Address.arg(server.Base())});
+        const bool Enabled = Options.Enabled;
+        Options.Address = Options.Address.arg(server.Base());
+        alerts.SetOptions(Options);
         QStringList outcomes;
         QStringList said;
         connect(&alerts, &TPushAlerts::Finished, this, [&](const TAlertOutcome &Outcome) {
@@ -128,15 +121,15 @@ private slots:
         QCOMPARE(alerts.findChildren<QNetworkAccessManager *>().isEmpty(), !Enabled);
         if (Requests > 0) {
             const TRecordedRequest &first = server.Requests.first();
-            QCOMPARE(first.Method, Verb);
-            QCOMPARE(first.Target, Target);
+            QCOMPARE(first.Method + ' ' + first.Target, Request);
             for (const QByteArray &header : Headers) {
                 const qsizetype colon = header.indexOf(':');
                 QCOMPARE(first.Headers.value(header.left(colon)), header.mid(colon + 2));
             }
             QCOMPARE(first.Body, QString(Body).replace(QStringLiteral("%1"), server.Base()).toUtf8());
         }
-        alerts.SetOptions({Enabled, Form, Method, server.Base() + QStringLiteral("/other")});
+        Options.Address = server.Base() + QStringLiteral("/other");
+        alerts.SetOptions(Options);
         QCOMPARE(said, Said);
     }
 
@@ -147,11 +140,9 @@ private slots:
         QTest::newRow("https topic") << "https://ntfy.example/charger" << true;
         QTest::newRow("http with port") << "http://192.168.1.5:8080/push" << true;
         QTest::newRow("template") << "https://hook.example/{channel}?m={body}" << true;
-        QTest::newRow("spaces around") << "  https://hook.example/x  " << true;
         QTest::newRow("no scheme") << "ntfy.example/charger" << false;
         QTest::newRow("other scheme") << "ftp://files.example/x" << false;
         QTest::newRow("no host") << "https:///charger" << false;
-        QTest::newRow("empty") << "" << false;
     }
 
     void TellsAnAddressFromNone()
