@@ -2,11 +2,11 @@
 // What an alert looks like on the wire for each form of address people use: a topic URL that
 // takes the text as its body (ntfy and its kind), a URL that takes title and body as path
 // segments (Bark and its kind), and a URL template of the user's own. Pure: no network here.
+#include "AlertOptions.h"
+
 #include <QByteArray>
 #include <QNetworkRequest>
 #include <QString>
-
-#include <cstdint>
 
 // One thing worth telling: a finished charge, an adapter gone for long, a recording that cannot
 // be written. Channel, Capacity, Time and Label are empty where the alert has none.
@@ -17,19 +17,6 @@ struct TAlert {
     QString Capacity; // mAh: "2703"
     QString Time;     // working time of a charge: "2:15"
     QString Label;    // what the alert is about as the window names it: "通道 2 - 左边", "COM5"
-};
-
-enum class TAlertForm : std::uint8_t { afTopic, afPathSegments, afTemplate };
-enum class TAlertMethod : std::uint8_t { amGet, amJsonPost };
-
-// What the user chose on the options dialog.
-struct TAlertOptions {
-    bool Enabled = false;
-    TAlertForm Form = TAlertForm::afTopic;
-    TAlertMethod Method = TAlertMethod::amGet; // the template form's
-    QString Address;
-
-    bool operator==(const TAlertOptions &) const = default;
 };
 
 struct TAlertRequest {

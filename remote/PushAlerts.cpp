@@ -70,6 +70,7 @@ void TPushAlerts::Drop()
     for (QNetworkReply *reply : FManager->findChildren<QNetworkReply *>()) {
         reply->disconnect(this);
         reply->abort();
+        reply->deleteLater();
     }
     if (!FOptions.Enabled) {
         // Its idle connections close with it.

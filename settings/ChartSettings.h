@@ -3,7 +3,7 @@
 // the tray flag. Readers never create keys and fall back to the defaults; the one writer is
 // the options dialog's OK. Every access opens one key and closes it before returning.
 #include "charger/ValueToken.h"
-#include "remote/AlertForms.h"
+#include "remote/AlertOptions.h"
 
 #include <QColor>
 #include <QString>

@@ -3,6 +3,7 @@
 #include "Constant.h"
 #include "Option.h"
 #include "SvgIcon.h"
+#include "remote/AlertForms.h"
 #include "resources/Texts.h"
 
 #include <QCheckBox>
