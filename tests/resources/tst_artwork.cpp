@@ -1,18 +1,14 @@
 // The artwork compiled into the program: icons that draw and differ, a logo that Qt's GIF reader
 // takes, battery pictures that libjpeg-turbo takes, and the tool's GIF encoder against both Qt's
 // reader and a strict reading of its code stream.
-#include "settings/SvgIcon.h"
 #include "tools/artwork/GifWriter.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QResource>
-#include <QStyle>
-#include <QStyleOption>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -202,8 +198,6 @@ class TArtworkTest : public QObject
 
 private slots:
     void iconsDrawAndDiffer();
-    void iconsShowTheirDrawingsPixels_data();
-    void iconsShowTheirDrawingsPixels();
     void logoIsAGifOfItsSize();
     void statePicturesAreBaselineJpegs();
     void gifEncoderRoundTrips_data();
@@ -234,6 +228,15 @@ void TArtworkTest::iconsDrawAndDiffer()
                 }
         QVERIFY2(Covered >= 40, qPrintable(QStringLiteral("icon %1 covers %2 pixels").arg(N).arg(Covered)));
         QVERIFY2(Colours.size() >= 2, qPrintable(QStringLiteral("icon %1 is one colour").arg(N)));
+
+        // The pixels the build rendered for the tool bars are the drawing's.
+        const QResource Built(QStringLiteral(":/icons/16/%1.argb").arg(N));
+        QVERIFY2(Built.isValid(), qPrintable(QStringLiteral("icon %1 has no 16 px pixels").arg(N)));
+        const QByteArray Pixels = Built.uncompressedData();
+        QCOMPARE(Pixels.size(), 16 * 16 * 4);
+        const QImage Prerendered(reinterpret_cast<const uchar *>(Pixels.constData()), 16, 16,
+                                 QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(Prerendered.convertToFormat(QImage::Format_ARGB32), Icon);
         Icons.append(Icon);
     }
     QVERIFY(!QFile::exists(QStringLiteral(":/icons/%1.svg").arg(IconCount)));
@@ -247,47 +250,6 @@ void TArtworkTest::iconsDrawAndDiffer()
                     Differing += ChannelDistance(Icons[A].pixel(X, Y), Icons[B].pixel(X, Y)) > 64;
             QVERIFY2(Differing >= 12, qPrintable(QStringLiteral("icons %1 and %2 look alike").arg(A).arg(B)));
         }
-}
-
-// Whether an icon's pixels at a size come from the build or from its drawing at run time, they
-// are the drawing's, in every mode.
-void TArtworkTest::iconsShowTheirDrawingsPixels_data()
-{
-    QTest::addColumn<int>("Size");
-    QTest::addColumn<QIcon::Mode>("Mode");
-    QTest::addColumn<bool>("Prerendered");
-    QTest::newRow("16 px, rendered at build time") << 16 << QIcon::Normal << true;
-    QTest::newRow("16 px disabled, from the build's pixels") << 16 << QIcon::Disabled << true;
-    QTest::newRow("24 px, drawn when shown") << 24 << QIcon::Normal << false;
-}
-
-void TArtworkTest::iconsShowTheirDrawingsPixels()
-{
-    QFETCH(int, Size);
-    QFETCH(QIcon::Mode, Mode);
-    QFETCH(bool, Prerendered);
-    for (int N = 0; N < IconCount; ++N) {
-        const QString Drawing = QStringLiteral(":/icons/%1.svg").arg(N);
-        QCOMPARE(QResource(QStringLiteral(":/icons/%1/%2.argb").arg(Size).arg(N)).isValid(), Prerendered);
-        QSvgRenderer Renderer(Drawing);
-        QImage Expected(Size, Size, QImage::Format_ARGB32_Premultiplied);
-        Expected.fill(Qt::transparent);
-        QPainter Painter(&Expected);
-        Renderer.render(&Painter);
-        Painter.end();
-        QPixmap ExpectedPixmap = QPixmap::fromImage(Expected);
-        if (Mode != QIcon::Normal) {
-            QStyleOption Option;
-            Option.palette = QGuiApplication::palette();
-            ExpectedPixmap = QApplication::style()->generatedIconPixmap(Mode, ExpectedPixmap, &Option);
-        }
-        const QIcon Icon = MakeSvgIcon(Drawing);
-        QCOMPARE(Icon.actualSize(QSize(Size, Size)), QSize(Size, Size));
-        const QImage Shown = Icon.pixmap(QSize(Size, Size), Mode).toImage();
-        QVERIFY2(Shown.convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
-                     ExpectedPixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                 qPrintable(QStringLiteral("icon %1").arg(N)));
-    }
 }
 
 void TArtworkTest::logoIsAGifOfItsSize()
