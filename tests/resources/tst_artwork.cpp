@@ -205,6 +205,8 @@ private slots:
     void gifCodeStreamEndsCleanlyAtEveryLength();
     void gifEncoderRefusesWhatItCannotWrite();
     void toolDrawsThePicturesInTheTree();
+    void iconPicturesToolWritesOrRefuses_data();
+    void iconPicturesToolWritesOrRefuses();
 };
 
 void TArtworkTest::iconsDrawAndDiffer()
@@ -395,6 +397,61 @@ void TArtworkTest::toolDrawsThePicturesInTheTree()
     Tool.start(QStringLiteral(KRV_ARTWORK_TOOL), {});
     QVERIFY(Tool.waitForFinished(60000));
     QCOMPARE(Tool.exitCode(), 2);
+}
+
+// The build step behind the icons' 16 px pixels: a drawing it cannot render as asked fails the
+// build instead of leaving pixels the engine would take.
+void TArtworkTest::iconPicturesToolWritesOrRefuses_data()
+{
+    QTest::addColumn<QByteArray>("Drawing");
+    QTest::addColumn<QString>("Size");
+    QTest::addColumn<int>("ExitCode");
+    const QByteArray Square = ReadResource(QStringLiteral(":/icons/6.svg"));
+    const QByteArray Wide = "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='16'>"
+                            "<rect width='32' height='16' fill='red'/></svg>";
+    QTest::newRow("square drawing") << Square << QStringLiteral("16") << 0;
+    QTest::newRow("another size") << Square << QStringLiteral("24") << 0;
+    QTest::newRow("not square") << Wide << QStringLiteral("16") << 1;
+    QTest::newRow("not a drawing") << QByteArray("not svg") << QStringLiteral("16") << 1;
+    QTest::newRow("no size") << Square << QStringLiteral("0") << 2;
+    QTest::newRow("no drawings") << QByteArray() << QStringLiteral("16") << 2;
+}
+
+void TArtworkTest::iconPicturesToolWritesOrRefuses()
+{
+    QFETCH(QByteArray, Drawing);
+    QFETCH(QString, Size);
+    QFETCH(int, ExitCode);
+    QTemporaryDir Out;
+    QVERIFY(Out.isValid());
+    QStringList Arguments{Size, Out.path()};
+    if (!Drawing.isEmpty()) {
+        QFile File(Out.filePath(QStringLiteral("drawing.svg")));
+        QVERIFY(File.open(QIODevice::WriteOnly) && File.write(Drawing) == Drawing.size());
+        File.close();
+        Arguments << File.fileName();
+    }
+    QProcess Tool;
+    Tool.start(QStringLiteral(KRV_ICON_PICTURES_TOOL), Arguments);
+    QVERIFY(Tool.waitForFinished(60000));
+    QCOMPARE(Tool.exitCode(), ExitCode);
+    QFile Pixels(Out.filePath(QStringLiteral("drawing.argb")));
+    QCOMPARE(Pixels.exists(), ExitCode == 0);
+    if (ExitCode != 0)
+        return;
+    QVERIFY(Pixels.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = Pixels.readAll();
+    const int Side = Size.toInt();
+    QCOMPARE(Bytes.size(), Side * Side * 4);
+    QSvgRenderer Renderer(Drawing);
+    QImage Expected(Side, Side, QImage::Format_ARGB32_Premultiplied);
+    Expected.fill(Qt::transparent);
+    QPainter Painter(&Expected);
+    Renderer.render(&Painter);
+    Painter.end();
+    QCOMPARE(
+        QImage(reinterpret_cast<const uchar *>(Bytes.constData()), Side, Side, QImage::Format_ARGB32_Premultiplied),
+        Expected);
 }
 
 QTEST_MAIN(TArtworkTest)
