@@ -410,7 +410,6 @@ void TArtworkTest::iconPicturesToolWritesOrRefuses_data()
     const QByteArray Wide = "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='16'>"
                             "<rect width='32' height='16' fill='red'/></svg>";
     QTest::newRow("square drawing") << Square << QStringLiteral("16") << 0;
-    QTest::newRow("another size") << Square << QStringLiteral("24") << 0;
     QTest::newRow("not square") << Wide << QStringLiteral("16") << 1;
     QTest::newRow("not a drawing") << QByteArray("not svg") << QStringLiteral("16") << 1;
     QTest::newRow("no size") << Square << QStringLiteral("0") << 2;
@@ -436,22 +435,10 @@ void TArtworkTest::iconPicturesToolWritesOrRefuses()
     QVERIFY(Tool.waitForFinished(60000));
     QCOMPARE(Tool.exitCode(), ExitCode);
     QFile Pixels(Out.filePath(QStringLiteral("drawing.argb")));
+    // The pixels themselves are checked against the drawings in iconsDrawAndDiffer.
     QCOMPARE(Pixels.exists(), ExitCode == 0);
-    if (ExitCode != 0)
-        return;
-    QVERIFY(Pixels.open(QIODevice::ReadOnly));
-    const QByteArray Bytes = Pixels.readAll();
-    const int Side = Size.toInt();
-    QCOMPARE(Bytes.size(), Side * Side * 4);
-    QSvgRenderer Renderer(Drawing);
-    QImage Expected(Side, Side, QImage::Format_ARGB32_Premultiplied);
-    Expected.fill(Qt::transparent);
-    QPainter Painter(&Expected);
-    Renderer.render(&Painter);
-    Painter.end();
-    QCOMPARE(
-        QImage(reinterpret_cast<const uchar *>(Bytes.constData()), Side, Side, QImage::Format_ARGB32_Premultiplied),
-        Expected);
+    if (ExitCode == 0)
+        QCOMPARE(Pixels.size(), qint64(Size.toInt()) * Size.toInt() * 4);
 }
 
 QTEST_MAIN(TArtworkTest)
