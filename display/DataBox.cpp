@@ -16,7 +16,32 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <QWidgetAction>
+
+namespace {
+
+// Qt measures every caption in bold, as a highlighted section would be drawn: a font engine
+// of its own at start. These sections are never highlighted, so the drawn font measures them.
+class TDataBoxHeader final : public QHeaderView
+{
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int LogicalIndex) const override
+    {
+        ensurePolished();
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.section = LogicalIndex;
+        option.fontMetrics = fontMetrics();
+        option.text = model()->headerData(LogicalIndex, orientation(), Qt::DisplayRole).toString();
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+    }
+};
+
+} // namespace
 
 QString ChannelLabel(const TChannelRow &Row)
 {
@@ -197,6 +222,10 @@ TDataBoxView::TDataBoxView(TChannelRows &Rows, QWidget *Parent) : QTreeView(Pare
 {
     FModel = new TDataBoxModel(Rows, this);
     FDelegate = new TColorBoxDelegate(this);
+    auto *sections = new TDataBoxHeader(Qt::Horizontal, this);
+    // As a tree view's own header.
+    sections->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setHeader(sections);
     setModel(FModel);
     setItemDelegate(FDelegate);
     setRootIsDecorated(false);

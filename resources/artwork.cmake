@@ -18,4 +18,25 @@ foreach(picture IN LISTS krv_pictures)
 endforeach()
 list(APPEND krv_artwork_files ${krv_pictures})
 
+# The icons' pixels at the 16 pixels of the tool bars, menus and status bar, as
+# ":/icons/16/<n>.argb": the window paints these at start instead of parsing the drawings. Rendered
+# at build time (tools/artwork, korvane-icon-pictures) from the drawings above; other sizes are
+# drawn from the SVG when first shown.
+set(krv_icon_picture_size 16)
+set(krv_icon_picture_folder ${CMAKE_CURRENT_BINARY_DIR}/icons/${krv_icon_picture_size})
+set(krv_icon_drawings)
+set(krv_icon_pictures)
+foreach(icon RANGE 0 28)
+  list(APPEND krv_icon_drawings ${CMAKE_CURRENT_SOURCE_DIR}/icons/${icon}.svg)
+  set(picture ${krv_icon_picture_folder}/${icon}.argb)
+  set_source_files_properties(${picture} PROPERTIES QT_RESOURCE_ALIAS icons/${krv_icon_picture_size}/${icon}.argb)
+  list(APPEND krv_icon_pictures ${picture})
+endforeach()
+add_custom_command(OUTPUT ${krv_icon_pictures}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${krv_icon_picture_folder}
+  COMMAND korvane-icon-pictures ${krv_icon_picture_size} ${krv_icon_picture_folder} ${krv_icon_drawings}
+  DEPENDS korvane-icon-pictures ${krv_icon_drawings}
+  COMMENT "Rendering the icons' ${krv_icon_picture_size} px pictures" VERBATIM)
+list(APPEND krv_artwork_files ${krv_icon_pictures})
+
 qt_add_resources(krv_resources "artwork" PREFIX / FILES ${krv_artwork_files})

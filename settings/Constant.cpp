@@ -17,6 +17,7 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <turbojpeg.h>
@@ -106,12 +107,15 @@ std::unique_ptr<QImage> DecodeJpeg(const QByteArray &Bytes)
     int colorspace = 0;
     if (tjDecompressHeader3(decoder.get(), data, size, &width, &height, &subsampling, &colorspace) != 0)
         return nullptr;
-    auto image = std::make_unique<QImage>(width, height, QImage::Format_RGB888);
+    // In the screen's own pixel format, opaque: drawing it is a copy, where three-byte pixels
+    // would be converted at every paint (by Qt's worker threads for a picture this size).
+    auto image = std::make_unique<QImage>(width, height, QImage::Format_RGB32);
     if (image->isNull())
         return nullptr;
+    const int format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRA : TJPF_ARGB;
     // Warnings count as failures too: a truncated picture would be drawn half grey.
     if (tjDecompress2(decoder.get(), data, size, image->bits(), width, static_cast<int>(image->bytesPerLine()), height,
-                      TJPF_RGB, 0) != 0)
+                      format, 0) != 0)
         return nullptr;
     return image;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The program's SVG icons. An icon reads its file only when first drawn, once, and keeps each
-// size and mode it drew; icons that nothing shows cost nothing. GUI thread only.
+// size and mode it drew; icons that nothing shows cost nothing. At the sizes whose pixels the
+// build rendered beforehand (":/icons/16/<n>.argb") it takes those, not the drawing. GUI thread
+// only.
 #include <QIcon>
 #include <QString>
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QResource>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -204,6 +205,8 @@ private slots:
     void gifCodeStreamEndsCleanlyAtEveryLength();
     void gifEncoderRefusesWhatItCannotWrite();
     void toolDrawsThePicturesInTheTree();
+    void iconPicturesToolWritesOrRefuses_data();
+    void iconPicturesToolWritesOrRefuses();
 };
 
 void TArtworkTest::iconsDrawAndDiffer()
@@ -227,6 +230,15 @@ void TArtworkTest::iconsDrawAndDiffer()
                 }
         QVERIFY2(Covered >= 40, qPrintable(QStringLiteral("icon %1 covers %2 pixels").arg(N).arg(Covered)));
         QVERIFY2(Colours.size() >= 2, qPrintable(QStringLiteral("icon %1 is one colour").arg(N)));
+
+        // The pixels the build rendered for the tool bars are the drawing's.
+        const QResource Built(QStringLiteral(":/icons/16/%1.argb").arg(N));
+        QVERIFY2(Built.isValid(), qPrintable(QStringLiteral("icon %1 has no 16 px pixels").arg(N)));
+        const QByteArray Pixels = Built.uncompressedData();
+        QCOMPARE(Pixels.size(), 16 * 16 * 4);
+        const QImage Prerendered(reinterpret_cast<const uchar *>(Pixels.constData()), 16, 16,
+                                 QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(Prerendered.convertToFormat(QImage::Format_ARGB32), Icon);
         Icons.append(Icon);
     }
     QVERIFY(!QFile::exists(QStringLiteral(":/icons/%1.svg").arg(IconCount)));
@@ -385,6 +397,48 @@ void TArtworkTest::toolDrawsThePicturesInTheTree()
     Tool.start(QStringLiteral(KRV_ARTWORK_TOOL), {});
     QVERIFY(Tool.waitForFinished(60000));
     QCOMPARE(Tool.exitCode(), 2);
+}
+
+// The build step behind the icons' 16 px pixels: a drawing it cannot render as asked fails the
+// build instead of leaving pixels the engine would take.
+void TArtworkTest::iconPicturesToolWritesOrRefuses_data()
+{
+    QTest::addColumn<QByteArray>("Drawing");
+    QTest::addColumn<QString>("Size");
+    QTest::addColumn<int>("ExitCode");
+    const QByteArray Square = ReadResource(QStringLiteral(":/icons/6.svg"));
+    const QByteArray Wide = "<svg xmlns='http://www.w3.org/2000/svg' width='32' height='16'>"
+                            "<rect width='32' height='16' fill='red'/></svg>";
+    QTest::newRow("square drawing") << Square << QStringLiteral("16") << 0;
+    QTest::newRow("not square") << Wide << QStringLiteral("16") << 1;
+    QTest::newRow("not a drawing") << QByteArray("not svg") << QStringLiteral("16") << 1;
+    QTest::newRow("no size") << Square << QStringLiteral("0") << 2;
+    QTest::newRow("no drawings") << QByteArray() << QStringLiteral("16") << 2;
+}
+
+void TArtworkTest::iconPicturesToolWritesOrRefuses()
+{
+    QFETCH(QByteArray, Drawing);
+    QFETCH(QString, Size);
+    QFETCH(int, ExitCode);
+    QTemporaryDir Out;
+    QVERIFY(Out.isValid());
+    QStringList Arguments{Size, Out.path()};
+    if (!Drawing.isEmpty()) {
+        QFile File(Out.filePath(QStringLiteral("drawing.svg")));
+        QVERIFY(File.open(QIODevice::WriteOnly) && File.write(Drawing) == Drawing.size());
+        File.close();
+        Arguments << File.fileName();
+    }
+    QProcess Tool;
+    Tool.start(QStringLiteral(KRV_ICON_PICTURES_TOOL), Arguments);
+    QVERIFY(Tool.waitForFinished(60000));
+    QCOMPARE(Tool.exitCode(), ExitCode);
+    QFile Pixels(Out.filePath(QStringLiteral("drawing.argb")));
+    // The pixels themselves are checked against the drawings in iconsDrawAndDiffer.
+    QCOMPARE(Pixels.exists(), ExitCode == 0);
+    if (ExitCode == 0)
+        QCOMPARE(Pixels.size(), qint64(Size.toInt()) * Size.toInt() * 4);
 }
 
 QTEST_MAIN(TArtworkTest)

@@ -22,6 +22,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <turbojpeg.h>
 
 #include <functional>
@@ -357,6 +359,12 @@ void TConstantTest::picturesDecodeOrReportMissing()
     const std::unique_ptr<QImage> jpeg = LoadResourceJpeg(JpegId);
     QVERIFY(jpeg != nullptr);
     QCOMPARE(jpeg->size(), QSize(69, 123));
+    // Drawn on the screen without a conversion: its pixel format, every pixel opaque.
+    QCOMPARE(jpeg->format(), QImage::Format_RGB32);
+    for (int y = 0; y < jpeg->height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(jpeg->constScanLine(y));
+        QVERIFY(std::all_of(row, row + jpeg->width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }));
+    }
     // Colour, not grey, and rows in the right order.
     QVERIFY(NearColor(jpeg->pixel(30, 10), 230, 20, 20));
     QVERIFY(NearColor(jpeg->pixel(30, 110), 20, 20, 230));

@@ -93,6 +93,13 @@ private slots:
         QVERIFY(view->columnWidth(1) >= 80);
         QCOMPARE(view->columnWidth(0), 2 * view->columnWidth(1));
         QCOMPARE(view->columnWidth(4), view->columnWidth(1));
+        // The header measures its captions in the font it draws them in; the rows still begin
+        // where Qt's own header, measuring in bold, would put them.
+        QHeaderView stock(Qt::Horizontal);
+        stock.setModel(model);
+        stock.setFont(view->header()->font());
+        QCOMPARE(view->header()->sizeHint().height(), stock.sizeHint().height());
+        QCOMPARE(view->header()->defaultAlignment(), Qt::AlignLeft | Qt::AlignVCenter);
     }
 
     // The columns share the view's real width, also when the window is fitted again after its
