@@ -15,5 +15,7 @@ foreach(picture IN LISTS krv_pictures)
   math(EXPR krv_picture_number "${krv_picture_number} + 1")
 endforeach()
 list(APPEND krv_artwork_files ${krv_pictures})
+# The options dialog's live page item, by name.
+list(APPEND krv_artwork_files icons/live-page.svg)
 
 qt_add_resources(krv_resources "artwork" PREFIX / FILES ${krv_artwork_files})

@@ -4,6 +4,7 @@
 // the options dialog's OK. Every access opens one key and closes it before returning.
 #include "charger/ValueToken.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QString>
 
@@ -61,6 +62,19 @@ struct TUnattendedOptions {
     bool operator==(const TUnattendedOptions &) const = default;
 };
 TUnattendedOptions LoadUnattendedOptions();
+
+// The read-only live page on the local network: off unless the user switched it on.
+inline constexpr quint16 DefaultLivePagePort = 47180;
+struct TLivePageOptions {
+    bool Enabled = false;
+    quint16 Port = DefaultLivePagePort;
+    QByteArray Key; // the page's address begins with it; a new random one when none is stored
+
+    bool operator==(const TLivePageOptions &) const = default;
+};
+TLivePageOptions LoadLivePageOptions();
+// False (said to the user, owned by Owner) when they could not be stored.
+bool StoreLivePageOptions(const TLivePageOptions &Options, QWidget *Owner);
 
 std::uint32_t MinutesToSamples(std::uint32_t Minutes);
 std::uint32_t SamplesToMinutes(std::uint32_t Samples);

@@ -3,6 +3,7 @@
 #include "ChartSettings.h"
 #include "ColorPicker.h"
 #include "Constant.h"
+#include "SvgIcon.h"
 #include "resources/Texts.h"
 
 #include <QCheckBox>
@@ -167,9 +168,11 @@ void TfrmOption::CreatePages()
     pnl1 = NewPage(this);
     pnl2 = NewPage(this);
     pnl3 = NewPage(this);
+    pnl4 = NewPage(this);
     CreateAxesPage();
     CreateLinesPage();
     CreateMiscPage();
+    CreateLivePage();
 }
 
 void TfrmOption::CreateAxesPage()
@@ -277,13 +280,15 @@ void TfrmOption::FillFromHost()
     ImageList.clear();
     for (int icon : {26, 27, 28})
         ImageList << LoadAppIcon(icon);
+    ImageList << MakeSvgIcon(QStringLiteral(":/icons/live-page.svg"));
 
     const QSignalBlocker pages(lstItems);
     const QSignalBlocker axes(cbbAxis);
     const QSignalBlocker lines(cbbLine);
     const QSignalBlocker pageWidth(edtPageWidth);
     lstItems->clear();
-    for (TTextId page : {TTextId::OptionAxesPage, TTextId::OptionLinesPage, TTextId::OptionMiscPage})
+    for (TTextId page :
+         {TTextId::OptionAxesPage, TTextId::OptionLinesPage, TTextId::OptionMiscPage, TTextId::OptionLivePagePage})
         lstItems->addItem(LoadStr(page));
     if (lstItems->count() > 0)
         lstItems->setCurrentRow(0);
@@ -316,6 +321,7 @@ void TfrmOption::FillFromHost()
     chkNotifyChargeDone->setChecked(unattended.NotifyChargeDone);
     chkKeepAwake->setChecked(unattended.KeepAwake);
     chkReconnect->setChecked(unattended.Reconnect);
+    FillLivePage();
 
     ApplyTexts();
     lstItemsClick();
@@ -340,6 +346,7 @@ void TfrmOption::ApplyTexts()
     chkReconnect->setText(LoadStr(TTextId::OptionReconnectCaption));
     for (QLabel *label : {lblMinValue, lblMaxValue, lblLineColor, lblLineWidth, lblPageWidth})
         label->adjustSize();
+    ApplyLivePageTexts();
 }
 
 void TfrmOption::lstItemsClick()
@@ -347,10 +354,10 @@ void TfrmOption::lstItemsClick()
     const int page = lstItems->currentRow();
     if (QListWidgetItem *item = lstItems->currentItem())
         tbxlblTitle->setText(item->text());
-    QFrame *panels[] = {pnl1, pnl2, pnl3};
-    for (int i = 0; i < 3; ++i)
+    QFrame *panels[] = {pnl1, pnl2, pnl3, pnl4};
+    for (int i = 0; i < 4; ++i)
         panels[i]->setVisible(i == page);
-    if (page >= 0 && page < 3)
+    if (page >= 0 && page < 4)
         panels[page]->raise();
 }
 
@@ -449,6 +456,9 @@ void TfrmOption::btnOkClick()
     FHost.SetUnattendedOptions(values.Unattended);
     // The writer has told the user of any failure; the dialog closes all the same.
     WriteChartSettings(values, this);
+    const TLivePageOptions livePage = LivePageValues();
+    FHost.SetLivePageOptions(livePage);
+    StoreLivePageOptions(livePage, this);
     accept();
 }
 

@@ -10,5 +10,6 @@ inline const QString AxisRange = QStringLiteral("\\Software\\Korvane\\AxisRange"
 inline const QString LinePen = QStringLiteral("\\Software\\Korvane\\LinePen");
 inline const QString OpenedList = QStringLiteral("\\Software\\Korvane\\OpenedList");
 inline const QString Ports = QStringLiteral("\\Software\\Korvane\\Ports");
+inline const QString LivePage = QStringLiteral("\\Software\\Korvane\\LivePage");
 
 } // namespace SettingsKeys

@@ -38,6 +38,7 @@ class TNoticeBar;
 class TSampleFeeder;
 class TKeepAwake;
 class TChargeNotices;
+class TLivePageFeed;
 class TDesktopNotifier;
 class TTrayIcon;
 class TReconnector;
@@ -138,6 +139,8 @@ public:
     // The notice when a channel's charge is done; the notifier belongs to the window.
     TDesktopNotifier *Notifier = nullptr;
     std::unique_ptr<TChargeNotices> ChargeNotices;
+    // The read-only live page on the local network (MainLivePage.cpp).
+    std::unique_ptr<TLivePageFeed> LivePage;
 
     // Runs Step once the window's first frame is on the screen, or at once when it is: what that
     // frame does not show (the window's icon for the task bar, the recordings store) waits for it.

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# What serving the live page costs: CPU time of the program over LINE_SECONDS with the
+# simulated charger at line rate (60 frames/s) into COM200 and the window shown on a virtual X
+# server, first with the page off, then with the page on and one page following it (the event
+# stream read by curl, and the chart picture fetched every 10 s as the page does).
+#
+#   bash bench/live-page.sh [BUILD_DIR]      (default: build)
+#
+# Environment: LINE_SECONDS (default 60). Needs xvfb and curl (tools/setup.sh).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+line_seconds="${LINE_SECONDS:-60}"
+com=200
+program="$build/shell/korvane"
+sim_program="$build/tools/sim/korvane-charger-sim"
+
+# shellcheck source=tools/xsession.sh
+source "$root/tools/xsession.sh"
+xsession_begin
+xsession_screen 1280x800
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+run() {
+  local what="$1" enabled="$2" port key url before after follower=""
+  port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("", 0)); print(s.getsockname()[1])')"
+  key="$(python3 -c 'import secrets; print(secrets.token_hex(16))')"
+  url="http://127.0.0.1:$port/$key/"
+  mkdir -p "$XDG_CONFIG_HOME/Korvane"
+  printf '[Software]\nKorvane\\LivePage\\Enabled=%s\nKorvane\\LivePage\\Port=%s\nKorvane\\LivePage\\Key=%s\n' \
+    "$enabled" "$port" "$key" >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
+  xsession_sim --fast --seed 11 --quiet
+  "$program" --com "$com" >"$work/korvane.log" 2>&1 &
+  pids+=($!)
+  korvane=${pids[-1]}
+  wait_window "Korvane 联机应用程序 - COM$com" >/dev/null
+  if [ "$enabled" = 1 ]; then
+    curl -sN "${url}events" >"$work/events" &
+    follower=$!
+    (while sleep 10 && kill -0 "$korvane" 2>/dev/null; do curl -s -o /dev/null "${url}chart.png?v=$RANDOM"; done) &
+    follower="$follower $!"
+  fi
+  sleep 15
+  before="$(ticks "$korvane")"
+  sleep "$line_seconds"
+  after="$(ticks "$korvane")"
+  awk -v a="$before" -v b="$after" -v hz="$(getconf CLK_TCK)" -v s="$line_seconds" -v what="$what" \
+    'BEGIN { printf "%s: %.0f ms CPU in %d s (%.3f %% of a core)\n", what, (b - a) * 1000 / hz, s, (b - a) * 100 / hz / s }'
+  if [ -n "$follower" ]; then
+    echo "  snapshots received: $(grep -c '^event: snapshot' "$work/events")"
+    # shellcheck disable=SC2086
+    kill $follower 2>/dev/null || true
+  fi
+  echo "  load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  kill "$korvane" "$sim"
+  wait "$korvane" "$sim" 2>/dev/null || true
+}
+
+run "line rate, page off" 0
+run "line rate, page on, one page following" 1
