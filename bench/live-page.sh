@@ -6,11 +6,13 @@
 #
 #   bash bench/live-page.sh [BUILD_DIR]      (default: build)
 #
-# Environment: LINE_SECONDS (default 60). Needs xvfb and curl (tools/setup.sh).
+# Environment: LINE_SECONDS (default 60), ROUNDS (default 1) of the two runs in turn, so both
+# meet the same machine load. Needs xvfb and curl (tools/setup.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 line_seconds="${LINE_SECONDS:-60}"
+rounds="${ROUNDS:-1}"
 com=200
 program="$build/shell/korvane"
 sim_program="$build/tools/sim/korvane-charger-sim"
@@ -58,5 +60,7 @@ run() {
   wait "$korvane" "$sim" 2>/dev/null || true
 }
 
-run "line rate, page off" 0
-run "line rate, page on, one page following" 1
+for round in $(seq "$rounds"); do
+  run "round $round: line rate, page off" 0
+  run "round $round: line rate, page on, one page following" 1
+done

@@ -23,7 +23,7 @@ QByteArray Head(QByteArrayView Status, QByteArrayView Type, qsizetype Length, QB
     head += "Content-Length: " + QByteArray::number(Length) + "\r\n";
     head += Extra.toByteArray();
     head += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n"
-            "Connection: close\r\n\r\n";
+            "Content-Security-Policy: default-src 'self'; frame-ancestors 'none'\r\nConnection: close\r\n\r\n";
     return head;
 }
 

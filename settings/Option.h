@@ -108,7 +108,7 @@ public:
     QLineEdit *edtLivePageKey = nullptr;
     QPushButton *btnNewLiveKey = nullptr;
     QLabel *lblLivePageAddress = nullptr;
-    QLabel *txtLivePageAddress = nullptr;
+    QLineEdit *txtLivePageAddress = nullptr;
     QLabel *imgLivePageCode = nullptr;
     QLabel *lblLivePageTrusted = nullptr;
 

@@ -26,33 +26,35 @@ constexpr int LowestLivePagePort = 1024;
 void TfrmOption::CreateLivePage()
 {
     chkLivePage = new QCheckBox(QStringLiteral("*"), pnl4);
-    chkLivePage->setGeometry(12, 8, 255, 17);
+    chkLivePage->setGeometry(12, 6, 255, 17);
     edtLivePagePort = new QSpinBox(pnl4);
-    edtLivePagePort->setGeometry(90, 32, 80, 20);
+    edtLivePagePort->setGeometry(90, 28, 80, 20);
     edtLivePagePort->setRange(LowestLivePagePort, 65535);
     edtLivePagePort->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblLivePagePort = new QLabel(QStringLiteral("*"), pnl4);
-    lblLivePagePort->move(12, 35);
+    lblLivePagePort->move(12, 31);
     lblLivePagePort->setBuddy(edtLivePagePort);
     lblLivePageKey = new QLabel(QStringLiteral("*"), pnl4);
-    lblLivePageKey->move(12, 60);
+    lblLivePageKey->move(12, 52);
     edtLivePageKey = new QLineEdit(pnl4);
-    edtLivePageKey->setGeometry(12, 76, 186, 21);
+    edtLivePageKey->setGeometry(12, 68, 186, 21);
     edtLivePageKey->setReadOnly(true);
+    lblLivePageKey->setBuddy(edtLivePageKey);
     btnNewLiveKey = new QPushButton(QStringLiteral("*"), pnl4);
-    btnNewLiveKey->setGeometry(202, 75, 64, 23);
+    btnNewLiveKey->setGeometry(202, 67, 64, 23);
     lblLivePageAddress = new QLabel(QStringLiteral("*"), pnl4);
-    lblLivePageAddress->move(12, 104);
-    txtLivePageAddress = new QLabel(pnl4);
-    txtLivePageAddress->setGeometry(12, 120, 168, 64);
-    txtLivePageAddress->setWordWrap(true);
-    txtLivePageAddress->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    txtLivePageAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblLivePageAddress->move(12, 93);
+    // A line of its own, so that the whole address can be selected and copied.
+    txtLivePageAddress = new QLineEdit(pnl4);
+    txtLivePageAddress->setGeometry(12, 109, 254, 21);
+    txtLivePageAddress->setReadOnly(true);
     imgLivePageCode = new QLabel(pnl4);
-    imgLivePageCode->setGeometry(184, 102, 84, 84);
+    imgLivePageCode->setGeometry(6, 131, 90, 84);
     imgLivePageCode->setAlignment(Qt::AlignCenter);
     lblLivePageTrusted = new QLabel(QStringLiteral("*"), pnl4);
-    lblLivePageTrusted->setGeometry(12, 192, 255, 17);
+    lblLivePageTrusted->setGeometry(100, 140, 166, 64);
+    lblLivePageTrusted->setWordWrap(true);
+    lblLivePageTrusted->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     connect(edtLivePagePort, &QSpinBox::valueChanged, this, [this] { ShowLivePageAddress(); });
     connect(btnNewLiveKey, &QPushButton::clicked, this, [this] {
@@ -87,8 +89,10 @@ void TfrmOption::ApplyLivePageTexts()
 void TfrmOption::ShowLivePageAddress()
 {
     edtLivePageKey->setText(QString::fromLatin1(FLiveKey));
+    edtLivePageKey->setCursorPosition(0);
     const QString address = LivePageAddress(FLiveHost, static_cast<quint16>(edtLivePagePort->value()), FLiveKey);
     txtLivePageAddress->setText(address);
+    txtLivePageAddress->setCursorPosition(0);
     const QImage code = QrCodeImage(address, CodeModulePixels);
     imgLivePageCode->setPixmap(QPixmap::fromImage(code));
     imgLivePageCode->setToolTip(address);

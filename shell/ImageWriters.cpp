@@ -70,11 +70,9 @@ bool WritePng(const QImage &Image, QIODevice &Device)
     png.format = PNG_FORMAT_RGB;
     // The row stride counts components, which are bytes at eight bits each.
     const auto stride = png_int_32(rgb.bytesPerLine());
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, rgb.constBits(), stride, nullptr)) {
-        png_image_free(&png);
-        return false;
-    }
+    // Room for the largest encoding, so the picture is compressed once, not once to size it and
+    // again to write it.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
     QByteArray encoded(qsizetype(size), Qt::Uninitialized);
     if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, rgb.constBits(), stride, nullptr)) {
         png_image_free(&png);

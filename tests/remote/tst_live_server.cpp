@@ -250,26 +250,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!reading.Snapshots.isEmpty() && reading.Snapshots.last() == "{\"after\":1}", 5000);
     }
 
-    // Nothing listens once stopped; a new start with a new key refuses the old one.
-    void StopsAndChangesKey()
+    // A new key refuses the old one at once (stopping is the options' and the program's test).
+    void NewKeyRefusesTheOld()
     {
         TListening server;
-        const quint16 port = server.Port;
-        server.Service.Stop();
-        QTcpSocket socket;
-        QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                     socket.abort();
-                                     socket.connectToHost(QHostAddress::LocalHost, port);
-                                     return !socket.waitForConnected(1000);
-                                 }()),
-                                 5000);
         QSignalSpy listening(&server.Service, &TLiveService::Listening);
         const QByteArray newKey = NewLiveKey();
         QVERIFY(IsLiveKey(newKey) && newKey != Key);
-        server.Service.Start(port, newKey);
+        server.Service.Start(server.Port, newKey);
         QVERIFY(listening.wait(5000));
-        QVERIFY(Ask(port, "GET /" + Key + "/ HTTP/1.1\r\n\r\n").Status.startsWith("HTTP/1.1 404"));
-        QVERIFY(Ask(port, "GET /" + newKey + "/ HTTP/1.1\r\n\r\n").Status.startsWith("HTTP/1.1 200"));
+        QVERIFY(Ask(server.Port, "GET /" + Key + "/ HTTP/1.1\r\n\r\n").Status.startsWith("HTTP/1.1 404"));
+        QVERIFY(Ask(server.Port, "GET /" + newKey + "/ HTTP/1.1\r\n\r\n").Status.startsWith("HTTP/1.1 200"));
     }
 };
 

@@ -55,22 +55,12 @@ def ask(request, timeout=5):
     return data.split(b"\r\n", 1)[0].decode("latin-1")
 
 
-class Stream(threading.Thread):
-    """One page following the event stream; notes when each snapshot came."""
-
-    def __init__(self):
-        super().__init__(daemon=True)
-        self.times = []
-        self.stop = False
-
-    def run(self):
-        with connect(10) as s:
-            s.sendall(f"GET {PATH}events HTTP/1.1\r\nHost: x\r\n\r\n".encode())
-            while not self.stop:
-                chunk = s.recv(65536)
-                if not chunk:
-                    return
-                self.times += [time.monotonic()] * chunk.count(b"event: snapshot\n")
+def follow(times):
+    """A page following the event stream: notes when each snapshot came."""
+    with connect(10) as s:
+        s.sendall(f"GET {PATH}events HTTP/1.1\r\n\r\n".encode())
+        while chunk := s.recv(65536):
+            times += [time.monotonic()] * chunk.count(b"event: snapshot\n")
 
 
 def program_sockets():
@@ -101,11 +91,11 @@ def check_off():
         pass
 
 
-def slow_client(hold):
+def slow_client():
+    """A byte a second, for longer than a request head may take."""
     try:
         with connect(10) as s:
-            s.sendall(b"GET ")
-            for c in (PATH + " HTTP/1.1\r\n").encode()[: hold]:
+            for c in f"GET {PATH}"[:8].encode():
                 s.sendall(bytes([c]))
                 time.sleep(1)
     except OSError:
@@ -113,7 +103,8 @@ def slow_client(hold):
 
 
 def check_on():
-    stream = Stream()
+    times = []
+    stream = threading.Thread(target=follow, args=(times,), daemon=True)
     stream.start()
     time.sleep(3)
     rss_before = rss_kb()
@@ -137,7 +128,7 @@ def check_on():
 
     # 100 slow clients and 30 half-open ones at once; the server keeps at most a few and closes
     # the rest at once, and those it keeps once their time is up.
-    threads = [threading.Thread(target=slow_client, args=(8,), daemon=True) for _ in range(100)]
+    threads = [threading.Thread(target=slow_client, daemon=True) for _ in range(100)]
     half_open = []
     for t in threads:
         t.start()
@@ -174,8 +165,6 @@ def check_on():
         time.sleep(0.5)
     if not status.startswith("HTTP/1.1 200"):
         fail(f"chart.png after the attacks: {status!r}")
-    stream.stop = True
-    times = stream.times
     gaps = [b - a for a, b in zip(times, times[1:])]
     print(f"{len(times)} snapshots while attacked, longest gap {max(gaps, default=0):.2f} s; "
           f"resident memory {rss_before} kB before, at most {rss_peak} kB")
