@@ -24,6 +24,13 @@ xsession_screen 1280x800
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# "name ticks" of each thread.
+thread_ticks() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    printf '%s %s\n' "$(tr ' ' '_' <"$task/comm")" "$(sed 's/.*) //' "$task/stat" | awk '{ print $12 + $13 }')"
+  done
+}
 
 run() {
   local what="$1" enabled="$2" port key url before after follower=""
@@ -46,10 +53,15 @@ run() {
   fi
   sleep 15
   before="$(ticks "$korvane")"
+  thread_ticks "$korvane" >"$work/threads-a"
   sleep "$line_seconds"
   after="$(ticks "$korvane")"
+  thread_ticks "$korvane" >"$work/threads-b"
   awk -v a="$before" -v b="$after" -v hz="$(getconf CLK_TCK)" -v s="$line_seconds" -v what="$what" \
     'BEGIN { printf "%s: %.0f ms CPU in %d s (%.3f %% of a core)\n", what, (b - a) * 1000 / hz, s, (b - a) * 100 / hz / s }'
+  awk -v hz="$(getconf CLK_TCK)" 'NR == FNR { a[$1] += $2; next } { b[$1] += $2 }
+    END { for (t in b) if (b[t] > a[t]) printf "  thread %-16s %6.0f ms\n", t, (b[t] - a[t]) * 1000 / hz }' \
+    "$work/threads-a" "$work/threads-b"
   if [ -n "$follower" ]; then
     echo "  snapshots received: $(grep -c '^event: snapshot' "$work/events")"
     # shellcheck disable=SC2086

@@ -7,6 +7,7 @@
 #include "remote/LiveService.h"
 #include "settings/ChartSettings.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -46,6 +47,7 @@ private:
     TLiveService FService;
     QTimer FSnapshotTimer;
     QTimer FChartTimer;
+    QElapsedTimer FChartDrawn;
     // The desktop notice's rule, heard for the page whether or not the desktop notice is on.
     std::unique_ptr<TChargeNotices> FNotices;
     std::array<TFinished, 4> FFinished;

@@ -73,9 +73,10 @@ void TLivePageFeed::ViewersChanged(int Viewers)
     }
     if (FSnapshotTimer.isActive())
         return;
-    // The first page to come gets both at once.
+    // The first page to come gets both at once; pages coming and going draw no more often.
     PostSnapshot();
-    PostChart();
+    if (!FChartDrawn.isValid() || FChartDrawn.hasExpired(ChartIntervalMs))
+        PostChart();
     FSnapshotTimer.start();
     FChartTimer.start();
 }
@@ -117,11 +118,11 @@ void TLivePageFeed::PostChart()
     TKRVChart &chart = *FForm.Chart;
     if (chart.width() <= 0 || chart.height() <= 0)
         return;
-    // The picture the save command writes: a queued repaint may still be due.
-    chart.replot();
+    // The painting of the save command; the screen's own repaint is left to its pace.
     QBuffer png;
     png.open(QIODevice::WriteOnly);
-    if (WritePng(chart.toPixmap(chart.width(), chart.height()).toImage(), png))
+    FChartDrawn.start();
+    if (WritePng(chart.toPixmap(chart.width(), chart.height()).toImage(), png, TPngEffort::Fast))
         FService.PostChart(png.data());
 }
 

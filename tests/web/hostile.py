@@ -108,6 +108,7 @@ def check_on():
     stream.start()
     time.sleep(3)
     rss_before = rss_kb()
+    began = time.monotonic()
     rss_peak = rss_before
     wrong = KEY[:-1] + ("0" if KEY[-1] != "0" else "1")
 
@@ -165,10 +166,12 @@ def check_on():
         time.sleep(0.5)
     if not status.startswith("HTTP/1.1 200"):
         fail(f"chart.png after the attacks: {status!r}")
-    gaps = [b - a for a, b in zip(times, times[1:])]
+    # From the first attack to the chart's answer, the stream never fell silent for long.
+    span = [began] + [t for t in times if t > began] + [time.monotonic()]
+    gaps = [b - a for a, b in zip(span, span[1:])]
     print(f"{len(times)} snapshots while attacked, longest gap {max(gaps, default=0):.2f} s; "
           f"resident memory {rss_before} kB before, at most {rss_peak} kB")
-    if len(times) < 10 or max(gaps, default=99) > 3:
+    if max(gaps) > 3:
         fail("the page's event stream stalled")
     if rss_peak - rss_before > RSS_BOUND_KB:
         fail(f"resident memory grew by {rss_peak - rss_before} kB, more than {RSS_BOUND_KB} kB")

@@ -86,9 +86,13 @@ async function main() {
     const asked = await page.evaluate(() => ({ vibrations: window.vibrations.length, tones: window.tones }));
     if (asked.vibrations !== 1 || asked.tones !== 1) fail('vibrate and beep once each: ' + JSON.stringify(asked));
 
-    // The chart the program drew, in the page.
-    await page.waitForFunction(() => document.getElementById('chart').naturalWidth > 300, { timeout: 15000 })
-      .catch(() => fail('no chart picture'));
+    // The chart the program drew, in the page, and drawn again within its 10 s.
+    const drawn = await page.$eval('#chart', (img) => img.getAttribute('src'));
+    if (!/^chart\.png\?v=\d+$/.test(drawn || '')) fail('no chart picture: ' + drawn);
+    await page.waitForFunction((before) => {
+      const img = document.getElementById('chart');
+      return img.getAttribute('src') !== before && img.complete && img.naturalWidth > 300;
+    }, { timeout: 15000 }, drawn).catch(() => fail('the chart picture was not drawn again'));
     await page.evaluate(() => window.scrollTo(0, 0));
     if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
   } finally {

@@ -36,6 +36,9 @@ done
 [ -n "$faketime_library" ] || { echo "libfaketime is needed: tools/setup.sh installs it" >&2; exit 1; }
 export LIVE_CLOCK="$work/clock"
 echo "+0" >"$LIVE_CLOCK"
+# Under AddressSanitizer the preloaded clock comes first, and freed memory is not held back in
+# bulk, so that resident memory says what the program keeps.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:quarantine_size_mb=4"
 LD_PRELOAD="$faketime_library" FAKETIME_TIMESTAMP_FILE="$LIVE_CLOCK" FAKETIME_CACHE_DURATION=1 \
   "$program" --com "$com" >"$work/korvane.log" 2>&1 &
 pids+=($!)
@@ -49,8 +52,13 @@ if [ "$page" = on ]; then
     sleep 0.1
   done
 else
-  # The port is open and receiving before the sockets are looked at.
-  sleep 3
+  # The program holds the simulator's line open before its sockets are looked at.
+  device="$(sed -n 's/^device //p' "$work/sim.log")"
+  for _ in $(seq 150); do
+    kill -0 "$KORVANE_PID" 2>/dev/null || { cat "$work/korvane.log" >&2; exit 1; }
+    ls -l "/proc/$KORVANE_PID/fd" 2>/dev/null | grep -q -- "-> $device\$" && break
+    sleep 0.1
+  done
 fi
 status=0
 "$@" || status=$?
