@@ -372,6 +372,23 @@ constexpr TTextEntry Texts[] = {
     {AlertAdapterLostTitle, u"串口适配器断开"},
     {AlertAdapterLostBody, u"COM%d 的适配器已断开超过一分钟，仍在等待它回来。"},
     {AlertRecordingTitle, u"记录无法写入"},
+    {OptionLivePagePage, u"网页"},
+    {OptionLivePageEnabled, u"在局域网中提供只读网页"},
+    {OptionLivePagePort, u"端口(&P):"},
+    {OptionLivePageKey, u"访问密钥(&K):"},
+    {OptionLivePageNewKey, u"重新生成"},
+    {OptionLivePageAddress, u"网页地址:"},
+    {OptionLivePageTrusted, u"仅限可信的局域网（未加密的 HTTP）。"},
+    {LivePageListenFailed, u"无法在端口 %d 上提供网页。"},
+    {LivePageVoltage, u"电压 (V)"},
+    {LivePageCurrent, u"电流 (mA)"},
+    {LivePageTime, u"时间 (min)"},
+    {LivePageCapacity, u"容量 (mAh)"},
+    {LivePageChart, u"图表"},
+    {LivePageReconnecting, u"与程序的连接中断，正在重新连接……"},
+    {LivePageSoundHint, u"轻触页面一次，充电完成时即可发出提示音。"},
+    {LivePageCharging, u"充电中"},
+    {LivePageIdle, u"空闲"},
 };
 
 constexpr bool EveryIdInPlace()

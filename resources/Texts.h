@@ -367,6 +367,24 @@ enum class TTextId : int {
     AlertAdapterLostTitle,
     AlertAdapterLostBody,
     AlertRecordingTitle,
+    // The live page on the local network: the options page and the page's own texts.
+    OptionLivePagePage,
+    OptionLivePageEnabled,
+    OptionLivePagePort,
+    OptionLivePageKey,
+    OptionLivePageNewKey,
+    OptionLivePageAddress,
+    OptionLivePageTrusted,
+    LivePageListenFailed,
+    LivePageVoltage,
+    LivePageCurrent,
+    LivePageTime,
+    LivePageCapacity,
+    LivePageChart,
+    LivePageReconnecting,
+    LivePageSoundHint,
+    LivePageCharging,
+    LivePageIdle,
 
     // Not a text: the number of ids.
     Count

@@ -17,6 +17,8 @@ foreach(picture IN LISTS krv_pictures)
   math(EXPR krv_picture_number "${krv_picture_number} + 1")
 endforeach()
 list(APPEND krv_artwork_files ${krv_pictures})
+# The options dialog's live page item, by name.
+list(APPEND krv_artwork_files icons/live-page.svg)
 
 # The icons' pixels at the 16 pixels of the tool bars, menus and status bar, as
 # ":/icons/16/<n>.argb": the window paints these at start instead of parsing the drawings. Rendered

@@ -3,6 +3,7 @@
 #include "Constant.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
+#include "remote/LiveKey.h"
 #include "resources/Texts.h"
 
 #include <cmath>
@@ -170,6 +171,36 @@ bool StoreAlertOptions(const TAlertOptions &Options, QWidget *Owner)
               registry.WriteInteger(QStringLiteral("Form"), static_cast<qint32>(Options.Form)) &&
               registry.WriteInteger(QStringLiteral("Method"), static_cast<qint32>(Options.Method)) &&
               registry.WriteString(QStringLiteral("Address"), Options.Address);
+    ok = registry.CloseKey() && ok;
+    if (!ok)
+        WarnSaveFailed(Owner);
+    return ok;
+}
+
+TLivePageOptions LoadLivePageOptions()
+{
+    TLivePageOptions options;
+    TRegistry registry;
+    if (registry.OpenKeyReadOnly(SettingsKeys::LivePage)) {
+        options.Enabled = registry.ReadInteger(QStringLiteral("Enabled")).value_or(0) != 0;
+        const qint32 port = registry.ReadInteger(QStringLiteral("Port")).value_or(DefaultLivePagePort);
+        if (port >= 1 && port <= 65535)
+            options.Port = static_cast<quint16>(port);
+        options.Key = registry.ReadString(QStringLiteral("Key")).value_or(QString()).toLatin1();
+        registry.CloseKey();
+    }
+    if (!IsLiveKey(options.Key))
+        options.Key = NewLiveKey();
+    return options;
+}
+
+bool StoreLivePageOptions(const TLivePageOptions &Options, QWidget *Owner)
+{
+    TRegistry registry;
+    bool ok = registry.OpenKey(SettingsKeys::LivePage, true) &&
+              registry.WriteBool(QStringLiteral("Enabled"), Options.Enabled) &&
+              registry.WriteInteger(QStringLiteral("Port"), Options.Port) &&
+              registry.WriteString(QStringLiteral("Key"), QString::fromLatin1(Options.Key));
     ok = registry.CloseKey() && ok;
     if (!ok)
         WarnSaveFailed(Owner);

@@ -5,6 +5,7 @@
 #include "charger/ValueToken.h"
 #include "remote/AlertOptions.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QString>
 
@@ -67,6 +68,18 @@ TUnattendedOptions LoadUnattendedOptions();
 TAlertOptions LoadAlertOptions();
 // A failure shows the save warning owned by Owner; false then.
 bool StoreAlertOptions(const TAlertOptions &Options, QWidget *Owner);
+// The read-only live page on the local network: off unless the user switched it on.
+inline constexpr quint16 DefaultLivePagePort = 47180;
+struct TLivePageOptions {
+    bool Enabled = false;
+    quint16 Port = DefaultLivePagePort;
+    QByteArray Key; // the page's address begins with it; a new random one when none is stored
+
+    bool operator==(const TLivePageOptions &) const = default;
+};
+TLivePageOptions LoadLivePageOptions();
+// False (said to the user, owned by Owner) when they could not be stored.
+bool StoreLivePageOptions(const TLivePageOptions &Options, QWidget *Owner);
 
 std::uint32_t MinutesToSamples(std::uint32_t Minutes);
 std::uint32_t SamplesToMinutes(std::uint32_t Samples);

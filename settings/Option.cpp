@@ -3,6 +3,7 @@
 #include "ChartSettings.h"
 #include "ColorPicker.h"
 #include "Constant.h"
+#include "SvgIcon.h"
 #include "resources/Texts.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -168,10 +170,12 @@ void TfrmOption::CreatePages()
     pnl2 = NewPage(this);
     pnl3 = NewPage(this);
     pnlAlerts = NewPage(this);
+    pnlLivePage = NewPage(this);
     CreateAxesPage();
     CreateLinesPage();
     CreateMiscPage();
     CreateAlertsPage();
+    CreateLivePage();
 }
 
 void TfrmOption::CreateAxesPage()
@@ -279,14 +283,16 @@ void TfrmOption::FillFromHost()
     ImageList.clear();
     for (int icon : {26, 27, 28})
         ImageList << LoadAppIcon(icon);
+    ImageList << MakeSvgIcon(QStringLiteral(":/icons/alerts.svg"));
+    ImageList << MakeSvgIcon(QStringLiteral(":/icons/live-page.svg"));
 
     const QSignalBlocker pages(lstItems);
     const QSignalBlocker axes(cbbAxis);
     const QSignalBlocker lines(cbbLine);
     const QSignalBlocker pageWidth(edtPageWidth);
     lstItems->clear();
-    for (TTextId page :
-         {TTextId::OptionAxesPage, TTextId::OptionLinesPage, TTextId::OptionMiscPage, TTextId::OptionAlertsPage})
+    for (TTextId page : {TTextId::OptionAxesPage, TTextId::OptionLinesPage, TTextId::OptionMiscPage,
+                         TTextId::OptionAlertsPage, TTextId::OptionLivePagePage})
         lstItems->addItem(LoadStr(page));
     if (lstItems->count() > 0)
         lstItems->setCurrentRow(0);
@@ -320,6 +326,7 @@ void TfrmOption::FillFromHost()
     chkKeepAwake->setChecked(unattended.KeepAwake);
     chkReconnect->setChecked(unattended.Reconnect);
     FillAlertsPage();
+    FillLivePage();
 
     ApplyTexts();
     lstItemsClick();
@@ -344,6 +351,7 @@ void TfrmOption::ApplyTexts()
     chkReconnect->setText(LoadStr(TTextId::OptionReconnectCaption));
     for (QLabel *label : {lblMinValue, lblMaxValue, lblLineColor, lblLineWidth, lblPageWidth})
         label->adjustSize();
+    ApplyLivePageTexts();
 }
 
 void TfrmOption::lstItemsClick()
@@ -351,10 +359,10 @@ void TfrmOption::lstItemsClick()
     const int page = lstItems->currentRow();
     if (QListWidgetItem *item = lstItems->currentItem())
         tbxlblTitle->setText(item->text());
-    QFrame *panels[] = {pnl1, pnl2, pnl3, pnlAlerts};
-    for (int i = 0; i < 4; ++i)
+    QFrame *panels[] = {pnl1, pnl2, pnl3, pnlAlerts, pnlLivePage};
+    for (int i = 0; i < std::ssize(panels); ++i)
         panels[i]->setVisible(i == page);
-    if (page >= 0 && page < 4)
+    if (page >= 0 && page < std::ssize(panels))
         panels[page]->raise();
 }
 
@@ -455,6 +463,9 @@ void TfrmOption::btnOkClick()
     FHost.SetUnattendedOptions(values.Unattended);
     // The writer has told the user of any failure; the dialog closes all the same.
     WriteChartSettings(values, this);
+    const TLivePageOptions livePage = LivePageValues();
+    FHost.SetLivePageOptions(livePage);
+    StoreLivePageOptions(livePage, this);
     accept();
 }
 

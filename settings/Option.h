@@ -19,6 +19,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -53,6 +54,9 @@ public:
     virtual TUnattendedOptions UnattendedOptions() const = 0;
     // Only on OK: the unattended options have no preview.
     virtual void SetUnattendedOptions(const TUnattendedOptions &Options) = 0;
+    virtual TLivePageOptions LivePageOptions() const = 0;
+    // Only on OK: the page starts or stops listening at once.
+    virtual void SetLivePageOptions(const TLivePageOptions &Options) = 0;
     virtual std::uint32_t PageSamples() const = 0;
     virtual void SetPageWidth(std::uint16_t Minutes) = 0;
     virtual void UpdateChartScroll(std::int64_t Delta) = 0;
@@ -118,6 +122,17 @@ public:
     QPushButton *btnAlertTest = nullptr;
     QLabel *lblAlertTestResult = nullptr;
     void btnAlertTestClick();
+    QFrame *pnlLivePage = nullptr;
+    QCheckBox *chkLivePage = nullptr;
+    QLabel *lblLivePagePort = nullptr;
+    QSpinBox *edtLivePagePort = nullptr;
+    QLabel *lblLivePageKey = nullptr;
+    QLineEdit *edtLivePageKey = nullptr;
+    QPushButton *btnNewLiveKey = nullptr;
+    QLabel *lblLivePageAddress = nullptr;
+    QLineEdit *txtLivePageAddress = nullptr;
+    QLabel *imgLivePageCode = nullptr;
+    QLabel *lblLivePageTrusted = nullptr;
 
     void lstItemsClick();
     void cbbAxisChange();
@@ -136,6 +151,12 @@ private:
     TAlertOptions AlertsPageOptions() const;
     // Stores the alert options on OK; false, said and shown, when the address is none.
     bool TakeAlertsPage();
+    // The live page's page (OptionLivePage.cpp).
+    void CreateLivePage();
+    void FillLivePage();
+    void ApplyLivePageTexts();
+    void ShowLivePageAddress();
+    TLivePageOptions LivePageValues() const;
     void ApplyTexts();
     // Keeps the minimum edit at least one increment below the maximum edit's value and the
     // maximum edit one increment above the minimum's; a stored range narrower than that
@@ -147,6 +168,8 @@ private:
     TOptionHost &FHost;
     // The axis the range edits belong to; -1 before any is selected.
     int FAxisIndex = -1;
+    QByteArray FLiveKey;
+    QString FLiveHost;
 };
 
 // Creates the dialog owned by Owner, fills it from Host, shows it modally and returns the

@@ -51,7 +51,6 @@ void TfrmOption::CreateAlertsPage()
 
 void TfrmOption::FillAlertsPage()
 {
-    ImageList << MakeSvgIcon(QStringLiteral(":/icons/alerts.svg"));
     const QSignalBlocker blocker(cbbAlertForm);
     cbbAlertForm->clear();
     for (TTextId form :

@@ -12,5 +12,6 @@ inline const QString OpenedList = QStringLiteral("\\Software\\Korvane\\OpenedLis
 inline const QString Ports = QStringLiteral("\\Software\\Korvane\\Ports");
 // Push alerts: Enabled, Form, Method, Address.
 inline const QString Alerts = QStringLiteral("\\Software\\Korvane\\Alerts");
+inline const QString LivePage = QStringLiteral("\\Software\\Korvane\\LivePage");
 
 } // namespace SettingsKeys

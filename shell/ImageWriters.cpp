@@ -58,7 +58,7 @@ bool WriteJpeg(const QImage &Image, QIODevice &Device)
     return failed == 0 && WriteAll(Device, jpeg, qint64(size));
 }
 
-bool WritePng(const QImage &Image, QIODevice &Device)
+bool WritePng(const QImage &Image, QIODevice &Device, TPngEffort Effort)
 {
     if (Image.isNull())
         return false;
@@ -68,13 +68,13 @@ bool WritePng(const QImage &Image, QIODevice &Device)
     png.width = png_uint_32(rgb.width());
     png.height = png_uint_32(rgb.height());
     png.format = PNG_FORMAT_RGB;
+    if (Effort == TPngEffort::Fast)
+        png.flags |= PNG_IMAGE_FLAG_FAST;
     // The row stride counts components, which are bytes at eight bits each.
     const auto stride = png_int_32(rgb.bytesPerLine());
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, rgb.constBits(), stride, nullptr)) {
-        png_image_free(&png);
-        return false;
-    }
+    // Room for the largest encoding, so the picture is compressed once, not once to size it and
+    // again to write it.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
     QByteArray encoded(qsizetype(size), Qt::Uninitialized);
     if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, rgb.constBits(), stride, nullptr)) {
         png_image_free(&png);

@@ -9,4 +9,6 @@ class QIODevice;
 bool WriteBmp(const QImage &Image, QIODevice &Device);
 // Colour JPEG at quality 100, chroma not subsampled.
 bool WriteJpeg(const QImage &Image, QIODevice &Device);
-bool WritePng(const QImage &Image, QIODevice &Device);
+// Fast: less compression for a picture made again every few seconds (the live page's chart).
+enum class TPngEffort { Small, Fast };
+bool WritePng(const QImage &Image, QIODevice &Device, TPngEffort Effort = TPngEffort::Small);

@@ -38,6 +38,7 @@ class TNoticeBar;
 class TSampleFeeder;
 class TKeepAwake;
 class TChargeNotices;
+class TLivePageFeed;
 class TDesktopNotifier;
 class TTrayIcon;
 class TWindowAlerts;
@@ -141,6 +142,8 @@ public:
     std::unique_ptr<TChargeNotices> ChargeNotices;
     // Alerts to the user's address (MainAlerts.h); charge notices go through them.
     std::unique_ptr<TWindowAlerts> Alerts;
+    // The read-only live page on the local network (MainLivePage.cpp).
+    std::unique_ptr<TLivePageFeed> LivePage;
 
     // Runs Step once the window's first frame is on the screen, or at once when it is: what that
     // frame does not show (the window's icon for the task bar, the recordings store) waits for it.

@@ -4,6 +4,7 @@
 #include "ChargeNotices.h"
 #include "DesktopNotifier.h"
 #include "KeepAwake.h"
+#include "LivePageFeed.h"
 #include "MainAlerts.h"
 #include "NoticeBar.h"
 #include "RecordingFeed.h"
@@ -188,12 +189,14 @@ void TfrmMain::FormCreate()
         },
         [this] { return Alerts->WantsChargeNotices(); });
     BindReception();
+    LivePage = std::make_unique<TLivePageFeed>(*this);
 }
 
 void TfrmMain::FormDestroy()
 {
     // The window goes at once; what follows may wait for the disk.
     hide();
+    LivePage.reset();
     Tray->Hide();
     QGuiApplication::sync();
     // A question to the store under way is let finish; then the recording still going is ended

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "KeepAwake.h"
+#include "LivePageFeed.h"
 #include "MainAlerts.h"
 #include "display/ChartPages.h"
 #include "display/ChartSeries.h"
@@ -63,6 +64,8 @@ public:
     void SetTrayActive(bool Active) override { FForm.SetTrayActive(Active); }
     TUnattendedOptions UnattendedOptions() const override { return FForm.Unattended(); }
     void SetUnattendedOptions(const TUnattendedOptions &Options) override { FForm.SetUnattended(Options); }
+    TLivePageOptions LivePageOptions() const override { return FForm.LivePage->Options(); }
+    void SetLivePageOptions(const TLivePageOptions &Options) override { FForm.LivePage->Apply(Options); }
     std::uint32_t PageSamples() const override { return FForm.Pages->PageSamples; }
     void SetPageWidth(std::uint16_t Minutes) override { FForm.SetPageWidth(Minutes); }
     void UpdateChartScroll(std::int64_t Delta) override { FForm.Pages->UpdateChartScroll(Delta); }

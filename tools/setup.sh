@@ -16,7 +16,11 @@ packages=(
   desktop-file-utils appstream dpkg-dev file
   dbus-daemon
   libfaketime
+  libqrencode-dev
+  chromium curl
 )
+# The live page's browser test: Debian's node where none is on the PATH.
+command -v node >/dev/null || packages+=(nodejs npm)
 
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
@@ -33,4 +37,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   "${as_root[@]}" apt-get update -qq
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# puppeteer-core for the live page's browser test, pinned by tests/web/package-lock.json; it
+# drives the chromium above and downloads no browser.
+web="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+if [ ! -d "$web/node_modules" ]; then
+  (cd "$web" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
 fi

@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -52,6 +54,25 @@ QList<QCPRange> AxisRanges(TfrmMain &Form)
 }
 
 void SelectAxis(TfrmOption *Dialog, int Index) { Dialog->cbbAxis->setCurrentIndex(Index); }
+
+// The status line the live page's address answers with; empty when nothing listens.
+QByteArray LiveStatus(quint16 Port, const QByteArray &Key)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, Port);
+    if (!socket.waitForConnected(3000))
+        return {};
+    socket.write("GET /" + Key + "/ HTTP/1.1\r\n\r\n");
+    socket.waitForReadyRead(3000);
+    return socket.readLine().trimmed();
+}
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
 
 } // namespace
 
@@ -83,21 +104,23 @@ private slots:
         WithOptions(form, [&](TfrmOption *d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("选项"));
             QCOMPARE(d->size(), QSize(438, 323));
-            QCOMPARE(d->lstItems->count(), 4);
+            QCOMPARE(d->lstItems->count(), 5);
             QCOMPARE(d->lstItems->item(2)->text(), QStringLiteral("杂项"));
             QCOMPARE(d->lstItems->item(3)->text(), QStringLiteral("通知"));
+            QCOMPARE(d->lstItems->item(4)->text(), QStringLiteral("网页"));
             QCOMPARE(d->lstItems->currentRow(), 0);
             QCOMPARE(d->tbxlblTitle->text(), QStringLiteral("数轴"));
             QVERIFY(d->pnl1->isVisible());
             QVERIFY(!d->pnl2->isVisible());
-            QVERIFY(!d->pnl3->isVisible());
+            QVERIFY(!d->pnl3->isVisible() && !d->pnlAlerts->isVisible() && !d->pnlLivePage->isVisible());
             QCOMPARE(d->btnOk->text(), QStringLiteral("确定(&O)"));
             QCOMPARE(d->btnCancel->text(), QStringLiteral("取消(&C)"));
             QCOMPARE(d->lblMinValue->text(), QStringLiteral("最小值(&N):"));
             QCOMPARE(d->chkMinToTray->text(), QStringLiteral("最小化到系统托盘"));
             QCOMPARE(d->btnLineColor->MoreAction()->text(), QStringLiteral("更多..."));
-            QCOMPARE(d->ImageList.size(), 4);
-            QVERIFY(!d->ImageList[2].isNull() && !d->ImageList[3].isNull());
+            QCOMPARE(d->ImageList.size(), 5);
+            for (const QIcon &icon : d->ImageList)
+                QVERIFY(!icon.isNull());
 
             QCOMPARE(d->cbbAxis->count(), 3);
             QCOMPARE(d->cbbAxis->itemText(1), QStringLiteral("电流"));
@@ -402,6 +425,55 @@ private slots:
             TMainFixture next;
             QVERIFY(next.Form->Alerts->Push.Options() == expected);
         }
+    }
+
+    // Off until switched on; OK starts or stops listening at once, with the key shown, and the
+    // next start listens again. A port taken by another program is said.
+    void LivePageFollowsItsSwitch()
+    {
+        const quint16 port = FreePort();
+        QByteArray key;
+        {
+            TMainFixture f;
+            TBoxAnswerer boxes(QMessageBox::Ok);
+            WithOptions(*f.Form, [&](TfrmOption *d) {
+                d->lstItems->setCurrentRow(4);
+                QVERIFY(d->pnlLivePage->isVisible() && !d->chkLivePage->isChecked());
+                const QString first = d->edtLivePageKey->text();
+                d->btnNewLiveKey->click();
+                key = d->edtLivePageKey->text().toLatin1();
+                QVERIFY(key.size() == 32 && key != first.toLatin1());
+                d->edtLivePagePort->setValue(port);
+                QVERIFY(d->txtLivePageAddress->text().endsWith(QStringLiteral(":%1/%2/").arg(port).arg(key)));
+                QVERIFY(!d->imgLivePageCode->pixmap().isNull());
+                QCOMPARE(LiveStatus(port, key), QByteArray());
+                d->chkLivePage->click();
+                d->btnOk->click();
+            });
+            QTRY_COMPARE(LiveStatus(port, key), QByteArray("HTTP/1.1 200 OK"));
+            QCOMPARE(Stored(SettingsKeys::LivePage, QStringLiteral("Port")), port);
+            QCOMPARE(boxes.Count(), 0);
+        }
+        {
+            TMainFixture f;
+            QTRY_COMPARE(LiveStatus(port, key), QByteArray("HTTP/1.1 200 OK"));
+            WithOptions(*f.Form, [&](TfrmOption *d) {
+                QCOMPARE(d->edtLivePageKey->text().toLatin1(), key);
+                d->chkLivePage->click();
+                d->btnOk->click();
+            });
+            QTRY_COMPARE(LiveStatus(port, key), QByteArray());
+        }
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::Any, port));
+        TMainFixture f;
+        TBoxAnswerer boxes(QMessageBox::Ok);
+        WithOptions(*f.Form, [&](TfrmOption *d) {
+            d->chkLivePage->click();
+            d->btnOk->click();
+        });
+        QTRY_COMPARE(boxes.Count(), 1);
+        QVERIFY(boxes.Texts[0].startsWith(QStringLiteral("无法在端口 %1 上提供网页。\n").arg(port)));
     }
 
     void OkClosesAlsoWhenTheStoreRefuses()
