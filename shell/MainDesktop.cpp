@@ -8,6 +8,7 @@
 #include "settings/Constant.h"
 #include "settings/TextFormat.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -208,5 +209,14 @@ void TfrmMain::actShowMainWindowExecute()
     FormShow();
     raise();
     activateWindow();
+    // Hidden without the window manager taking the focus away (minimised, then activated by a
+    // StatusNotifier host), Qt still takes the window for the focused one and does not hear the
+    // focus come back: the window would show without taking keys.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(this);
+        QT_WARNING_POP
+    }
     Tray->Hide();
 }

@@ -103,7 +103,7 @@ void TfrmMain::CreateDesign()
     Tray = new TTrayIcon(TBXpmTrayIcon, this);
     // The session manager asks before it ends the session; it then closes the windows.
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { CommitSessionData(); });
-    connect(Tray, &TTrayIcon::DoubleClicked, this, [this] { actShowMainWindowExecute(); });
+    connect(Tray, &TTrayIcon::Activated, this, [this] { actShowMainWindowExecute(); });
 }
 
 void TfrmMain::BindCharger()

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -16,6 +17,15 @@ const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 // Qt asks the watcher once a process, and has asked once a question was answered: from then on
 // its own answer comes without waiting.
 bool QtHasAsked = false;
+// Qt shows a StatusNotifierItem when the watcher it asked had a host, the icon of XEmbed
+// otherwise. Such a host sends Activate for a click and never a double click.
+bool QtShowsAnItem = false;
+
+bool HostRegistered(const QDBusMessage &Answer)
+{
+    return Answer.type() == QDBusMessage::ReplyMessage &&
+           Answer.arguments().value(0).value<QDBusVariant>().variant().toBool();
+}
 
 // The errors that mean the watcher did not answer at all; any other error is its answer (a
 // missing watcher is the bus's answer).
@@ -66,6 +76,8 @@ void TTrayIcon::WhenKnown(std::function<void(bool Available)> Then)
             FAsking = TAsking::None;
             return;
         }
+        if (!QtHasAsked)
+            QtShowsAnItem = HostRegistered(Call->reply());
         Settle(!Call->isError() || !Unanswered(Call->error()), TAsking::None);
     });
     QTimer::singleShot(DesktopAnswerWithinMs, this, [this, question] {
@@ -95,8 +107,9 @@ QSystemTrayIcon &TTrayIcon::Made()
     FIcon->setIcon(FImage);
     FIcon->setToolTip(FToolTip);
     connect(FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
-        if (Reason == QSystemTrayIcon::DoubleClick)
-            emit DoubleClicked();
+        // Qt gives a host's Activate as Trigger, the reason an XEmbed icon gives a single click.
+        if (Reason == QSystemTrayIcon::DoubleClick || (Reason == QSystemTrayIcon::Trigger && QtShowsAnItem))
+            emit Activated();
     });
     connect(FIcon, &QSystemTrayIcon::messageClicked, this, &TTrayIcon::MessageClicked);
     return *FIcon;

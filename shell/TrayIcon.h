@@ -41,7 +41,9 @@ public:
     void ShowMessage(const QString &Title, const QString &Text, int Milliseconds);
 
 signals:
-    void DoubleClicked();
+    // The user asked for the window: a double click on an XEmbed icon, or the host's
+    // activation of a StatusNotifierItem.
+    void Activated();
     void MessageClicked();
 
 private:

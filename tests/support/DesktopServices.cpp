@@ -186,6 +186,18 @@ bool THungWatcherService::RegisterAt(QDBusConnection &Connection, const QString 
     return Connection.registerVirtualObject(Path, FObject);
 }
 
+bool TStatusNotifierWatcherService::RegisterAt(QDBusConnection &Connection, const QString &Path)
+{
+    return Connection.registerObject(Path, this,
+                                     QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+}
+
+void TStatusNotifierWatcherService::RegisterStatusNotifierItem(const QString &Service)
+{
+    // An item may name its object path instead; it is then the caller's.
+    Log.Add(Service.startsWith(QLatin1Char('/')) ? message().service() : Service);
+}
+
 TServiceHost::TServiceHost(const QString &Address, const QString &Service, const QString &Path, TFakeService &Object)
     : FAddress(Address), FService(Service), FPath(Path), FObject(Object)
 {

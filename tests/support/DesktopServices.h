@@ -143,6 +143,20 @@ private:
     QDBusVirtualObject *FObject = nullptr;
 };
 
+// A tray host's watcher with a host registered: Qt then shows its icon as a StatusNotifierItem
+// and registers it here. The log holds the bus names of the items registered.
+class TStatusNotifierWatcherService : public TFakeService
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ IsStatusNotifierHostRegistered)
+public:
+    bool RegisterAt(QDBusConnection &Connection, const QString &Path) override;
+    bool IsStatusNotifierHostRegistered() const { return true; }
+public slots:
+    void RegisterStatusNotifierItem(const QString &Service);
+};
+
 // Offers a service object under its well-known name on the bus at Address, on a connection and
 // a thread of its own.
 class TServiceHost
