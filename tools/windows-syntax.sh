@@ -32,13 +32,8 @@ done
 cmake -DBUILD="$build" -DSOURCE="$root" -DINCLUDE="$include" -DOUT="$work/commands" \
   -P "$root/tools/windows-syntax/commands.cmake"
 
-# The precompiled headers (some hundred MB each) serve one run only.
-trap 'rm -f "$work"/commands/pch/*.gch' EXIT
-# The precompiled headers first, then the sources. Each one's diagnostics are printed whole
-# when it fails, not interleaved with the others'.
-for folder in "$work/commands/pch" "$work/commands"; do
-  find "$folder" -maxdepth 1 -name '*.rsp' -print0 | sort -z |
-    xargs -0 -r -n1 -P "$(nproc)" bash -c \
-      'x86_64-w64-mingw32-g++-posix "@$1" >"$1.log" 2>&1 || { cat "$1.log"; exit 1; }' check
-done
+# Each source's diagnostics are printed whole when it fails, not interleaved with the others'.
+find "$work/commands" -name '*.rsp' -print0 | sort -z |
+  xargs -0 -n1 -P "$(nproc)" bash -c \
+    'x86_64-w64-mingw32-g++-posix "@$1" >"$1.log" 2>&1 || { cat "$1.log"; exit 1; }' check
 echo "Every source compiles for Windows."

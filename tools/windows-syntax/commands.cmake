@@ -1,7 +1,5 @@
 # Turns the Linux build's compile_commands.json into one gcc response file per product source
-# for the mingw-w64 compiler, in OUT, and one per precompiled header of the build in OUT/pch: a
-# source of a library with one is checked with the same header, as the build compiles it,
-# precompiled for Windows (a quarter less compiler time). Run by tools/windows-syntax.sh:
+# for the mingw-w64 compiler, in OUT. Run by tools/windows-syntax.sh:
 #   cmake -DBUILD=<build> -DSOURCE=<tree> -DINCLUDE=<folder> -DOUT=<folder> -P commands.cmake
 # Every source of the tree is taken but tests/, bench/ and tools/ (Linux-only helpers) and what
 # the build generated, so a new source or library is checked without being named here.
@@ -11,7 +9,7 @@ file(READ "${BUILD}/compile_commands.json" database)
 string(JSON count LENGTH "${database}")
 math(EXPR last "${count} - 1")
 file(REMOVE_RECURSE "${OUT}")
-file(MAKE_DIRECTORY "${OUT}/pch")
+file(MAKE_DIRECTORY "${OUT}")
 
 # gcc reads a response file as shell words: one quoted word a line.
 function(quoted out)
@@ -25,7 +23,6 @@ function(quoted out)
 endfunction()
 
 set(number 0)
-set(prefixes)
 foreach(index RANGE ${last})
   string(JSON source GET "${database}" ${index} file)
   cmake_path(IS_PREFIX SOURCE "${source}" NORMALIZE inside)
@@ -42,18 +39,16 @@ foreach(index RANGE ${last})
   list(POP_FRONT arguments)
 
   # Kept: defines, include folders, the language level and the project's warning flags. Dropped:
-  # the output, optimisation and debug information; the Linux precompiled header is replaced.
+  # the output, optimisation, debug information and the precompiled header: each source is
+  # compiled with only what it includes, so a name of ours that windows.h renames in some include
+  # orders only (ReplaceFile) is still caught.
   set(kept)
-  set(prefix "")
-  set(skip_next "")
+  set(skip_next FALSE)
   foreach(argument IN LISTS arguments)
-    if(skip_next STREQUAL "-include")
-      set(prefix "${argument}")
-      set(skip_next "")
-    elseif(skip_next)
-      set(skip_next "")
+    if(skip_next)
+      set(skip_next FALSE)
     elseif(argument MATCHES "^-(include|o|c)$")
-      set(skip_next "${argument}")
+      set(skip_next TRUE)
     elseif(argument MATCHES "^-(fPIC|Winvalid-pch|O.*|g.*|fsanitize.*|fno-omit-frame-pointer)$")
     else()
       # Qt's platform folder: the Windows one, as a Qt for Windows build has it.
@@ -64,22 +59,8 @@ foreach(index RANGE ${last})
 
   list(PREPEND kept -D_WIN32_WINNT=0x0A00 -DUNICODE -D_UNICODE)
   list(APPEND kept -isystem "${INCLUDE}")
-  if(prefix)
-    # CMake's header starts with "#pragma GCC system_header", which gcc refuses in the main file:
-    # the Windows one includes it.
-    list(FIND prefixes "${prefix}" pch)
-    if(pch EQUAL -1)
-      list(LENGTH prefixes pch)
-      list(APPEND prefixes "${prefix}")
-      file(WRITE "${OUT}/pch/${pch}.h" "#include \"${prefix}\"\n")
-      quoted(text ${kept} -x c++-header "${OUT}/pch/${pch}.h" -o "${OUT}/pch/${pch}.h.gch")
-      file(WRITE "${OUT}/pch/${pch}.rsp" "${text}")
-    endif()
-    list(APPEND kept -Winvalid-pch -include "${OUT}/pch/${pch}.h")
-  endif()
   quoted(text -fsyntax-only ${kept} "${source}")
   math(EXPR number "${number} + 1")
   file(WRITE "${OUT}/${number}.rsp" "${text}")
 endforeach()
-list(LENGTH prefixes headers)
-message(STATUS "${number} sources to check, ${headers} headers to precompile")
+message(STATUS "${number} sources to check")
