@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
 #include <sys/resource.h>
 #endif
 
@@ -39,6 +41,16 @@ bool OutOfRoom(const QString &Path)
 #endif
 }
 
+// SQLite's system error: errno here, GetLastError() on Windows.
+bool NoRoomError(int SystemError)
+{
+#ifdef Q_OS_WIN
+    return SystemError == ERROR_DISK_FULL || SystemError == ERROR_HANDLE_DISK_FULL;
+#else
+    return SystemError == ENOSPC || SystemError == EFBIG || SystemError == EDQUOT;
+#endif
+}
+
 TWriteFailureKind KindOf(int Code, int SystemErrno, const QString &Path)
 {
     if (Code == SQLITE_IOERR_WRITE && OutOfRoom(Path))
@@ -50,7 +62,7 @@ TWriteFailureKind KindOf(int Code, int SystemErrno, const QString &Path)
     case SQLITE_LOCKED:
         return TWriteFailureKind::wfLocked;
     case SQLITE_IOERR:
-        if (SystemErrno == ENOSPC || SystemErrno == EFBIG || SystemErrno == EDQUOT)
+        if (NoRoomError(SystemErrno))
             return TWriteFailureKind::wfDiskFull;
         [[fallthrough]];
     default:

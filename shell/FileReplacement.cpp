@@ -111,7 +111,7 @@ bool FileTargetExists(const QString &FileName)
     return info.exists() || info.isSymLink();
 }
 
-bool ReplaceFile(const QString &FileName, const std::function<bool(QIODevice &)> &Content, TSaveFailure *Failure)
+bool WriteOrReplaceFile(const QString &FileName, const std::function<bool(QIODevice &)> &Content, TSaveFailure *Failure)
 {
     TSaveFailure unused;
     TSaveFailure &failure = Failure ? *Failure : unused;

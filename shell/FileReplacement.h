@@ -20,5 +20,5 @@ bool FileTargetExists(const QString &FileName);
 
 // Writes what Content puts into the device it is given; Content may be called more than once
 // and must write the same each time. False when nothing was replaced, with the reason in Failure.
-bool ReplaceFile(const QString &FileName, const std::function<bool(QIODevice &)> &Content,
-                 TSaveFailure *Failure = nullptr);
+bool WriteOrReplaceFile(const QString &FileName, const std::function<bool(QIODevice &)> &Content,
+                        TSaveFailure *Failure = nullptr);

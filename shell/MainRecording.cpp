@@ -289,7 +289,7 @@ void TfrmMain::ExportStoredRecording(const TStoredRecording &Recording, bool Ful
     bool saved = false;
     TSaveFailure failure;
     if (Full) {
-        saved = ReplaceFile(
+        saved = WriteOrReplaceFile(
             target, [&Recording](QIODevice &Device) { return WriteFullCsv(Recording, Device); }, &failure);
     } else {
         TExportLines lines;

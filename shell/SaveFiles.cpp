@@ -46,7 +46,7 @@ QString PictureFileName(const QString &FileName, TPictureType Type)
 
 bool SavePictureFile(const QImage &Picture, TPictureType Type, const QString &FileName, TSaveFailure *Failure)
 {
-    return ReplaceFile(
+    return WriteOrReplaceFile(
         FileName,
         [&](QIODevice &File) {
             switch (Type) {
@@ -64,7 +64,7 @@ bool SavePictureFile(const QImage &Picture, TPictureType Type, const QString &Fi
 
 bool SaveExportFile(const TExportLines &Lines, const QString &FileName, TSaveFailure *Failure)
 {
-    return ReplaceFile(
+    return WriteOrReplaceFile(
         FileName,
         [&](QIODevice &File) {
             QByteArray block(ExportBlockBytes + qsizetype(TExportLines::MaxLineBytes), Qt::Uninitialized);

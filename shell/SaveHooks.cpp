@@ -15,7 +15,7 @@ void SaveCsvThrough(const TSaveHooks &Hooks, const QString &Title, const QByteAr
     if (target.isEmpty() || !Hooks.ConfirmOverwrite(target))
         return;
     TSaveFailure failure;
-    const bool saved = ReplaceFile(
+    const bool saved = WriteOrReplaceFile(
         target, [&Text](QIODevice &Device) { return Device.write(Text) == Text.size(); }, &failure);
     Hooks.Finished(target, saved, failure);
 }

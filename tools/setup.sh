@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config clang libclang-rt-14-dev clang-format
+  g++-mingw-w64-x86-64-posix
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev qt6-image-formats-plugins
   libqcustomplot-dev
   libturbojpeg0-dev libpng-dev libsqlite3-dev
