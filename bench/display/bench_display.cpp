@@ -1,10 +1,10 @@
 // The display's costs over long recordings: one frame from the line into points, row,
 // export line, status and scroll; a repaint with seven days recorded; memory per step.
+#include "bench/WindowBenchMain.h"
 #include "charger/MemoryComPort.h"
 #include "display/ChartPages.h"
 #include "display/KRVChart.h"
 #include "recordings/RecordingTypes.h"
-#include "shell/AppModule.h"
 #include "shell/Main.h"
 
 #include <QAbstractButton>
@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -255,16 +254,4 @@ BENCHMARK(ShowStoredWeek)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(config.path()));
-    QApplication application(argc, argv);
-    InitializeModules();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunWindowBenchmarks(argc, argv); }

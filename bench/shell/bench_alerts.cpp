@@ -2,14 +2,13 @@
 // real main window over the in-memory port, alerts on, one charge of channel 2 per iteration.
 //   AlertAfterChargeEnds/0 — the topic form (POST, text body)
 //   AlertAfterChargeEnds/1 — a template sent as a JSON POST
-#include "shell/AppModule.h"
+#include "bench/WindowBenchMain.h"
 #include "shell/ChargeNotices.h"
 #include "tests/shell/MainFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -60,16 +59,4 @@ BENCHMARK(AlertAfterChargeEnds)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(config.path()));
-    QApplication application(argc, argv);
-    InitializeModules();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunWindowBenchmarks(argc, argv); }

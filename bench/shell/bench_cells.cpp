@@ -2,9 +2,9 @@
 //   CellsViewOpens  — 10,000 charges under 200 labels in a real store, written through the real
 //                     recorder; from making the dialog to its lists filled and painted.
 //   CompareRepaint  — four charges of seven days each (151,200 frames each) overlaid; one replot.
+#include "bench/WindowBenchMain.h"
 #include "recordings/Recorder.h"
 #include "recordings/RecordingStore.h"
-#include "shell/AppModule.h"
 #include "shell/CellsView.h"
 #include "shell/CompareChart.h"
 #include "shell/StoreWorker.h"
@@ -115,16 +115,4 @@ BENCHMARK(CompareRepaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(config.path()));
-    QApplication application(argc, argv);
-    InitializeModules();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return RunWindowBenchmarks(argc, argv); }
