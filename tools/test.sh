@@ -22,8 +22,9 @@ case "$sanitize" in
     export LSAN_OPTIONS="suppressions=$root/tools/sanitizers/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     # The desktop lane runs in the plain build; under the sanitizers the X libraries' own
-    # allocations would read as leaks.
-    labels=(-LE desktop)
+    # allocations would read as leaks. The browser lane runs there too: the live server's own
+    # tests run here, and a browser start under the sanitizers only adds time.
+    labels=(-LE "desktop|web")
     ;;
   thread)
     build="$root/build-tsan"

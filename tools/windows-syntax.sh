@@ -25,7 +25,7 @@ work="$build/windows-syntax"
 include="$work/include"
 rm -rf "$include"
 mkdir -p "$include"
-for header in sqlite3.h sqlite3ext.h qcustomplot.h turbojpeg.h; do
+for header in sqlite3.h sqlite3ext.h qcustomplot.h turbojpeg.h qrencode.h; do
   ln -s "/usr/include/$header" "$include/$header"
 done
 
