@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds and runs every test through CTest.
 #   bash tools/test.sh                      the whole suite, the desktop lane (Xvfb + icewm) included
-#   bash tools/test.sh --sanitize address   the suite but the desktop lane under AddressSanitizer + UBSan
+#   bash tools/test.sh --sanitize address   the suite but the desktop and browser lanes under AddressSanitizer + UBSan
 #   bash tools/test.sh --sanitize thread    the watchdog, link and recording tests under ThreadSanitizer
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
