@@ -158,11 +158,11 @@ void TStatusPanels::ShowPortStateHint(TLinkState State, bool Opened)
         hint = TTextId::PortStateNoData;
     else if (Opened && State == lsOpen)
         hint = FCharger.FrameMode() == fmUnknown ? TTextId::PortStateChecking : TTextId::PortStateReceiving;
-    QString text = LoadStr(TTextId::PortStatePanelHint) + QStringLiteral("：") + LoadStr(hint);
+    QString text = FormatText(LoadStr(TTextId::HintLabelFormat), {LoadStr(TTextId::PortStatePanelHint), LoadStr(hint)});
     if (Opened && FSleepLock == slHeld)
-        text += QStringLiteral("，") + LoadStr(TTextId::PortKeepingAwake);
+        text += LoadStr(TTextId::HintClauseSeparator) + LoadStr(TTextId::PortKeepingAwake);
     else if (Opened && FSleepLock == slUnavailable)
-        text += QStringLiteral("，") + LoadStr(TTextId::PortNotKeptAwake);
+        text += LoadStr(TTextId::HintClauseSeparator) + LoadStr(TTextId::PortNotKeptAwake);
     if (!FAlertFailure.isEmpty())
         text += QLatin1Char('\n') + FormatText(LoadStr(TTextId::PortAlertFailing), {FAlertFailure});
     Panels[0]->setToolTip(text);

@@ -1,19 +1,15 @@
 #include "Texts.h"
+#include "TextTable.h"
 
-#include <array>
+#include <atomic>
 #include <cstddef>
 
 namespace {
 
-struct TTextEntry {
-    TTextId Id;
-    const char16_t *Text;
-};
-
 using enum TTextId;
 
-// One entry per id, in id order; the checks below turn a missing or misplaced text into a
-// compile error.
+// The program's own texts, one entry per id, in id order; the check below turns a missing or
+// misplaced text into a compile error.
 constexpr TTextEntry Texts[] = {
     // The application and the maker
     {AppTitle, u"Korvane 联机应用程序"},
@@ -389,26 +385,33 @@ constexpr TTextEntry Texts[] = {
     {LivePageSoundHint, u"轻触页面一次，充电完成时即可发出提示音。"},
     {LivePageCharging, u"充电中"},
     {LivePageIdle, u"空闲"},
+
+    // The interface language and the joins of the port hint
+    {OptionLanguageCaption, u"界面语言(&L):"},
+    {OptionLanguageChinese, u"简体中文"},
+    {OptionLanguageEnglish, u"English"},
+    {OptionLanguageNextStart, u"重新启动程序后生效。"},
+    {HintLabelFormat, u"%s：%s"},
+    {HintClauseSeparator, u"，"},
 };
 
-constexpr bool EveryIdInPlace()
-{
-    for (std::size_t i = 0; i < std::size(Texts); ++i) {
-        if (static_cast<std::size_t>(Texts[i].Id) != i || Texts[i].Text == nullptr || Texts[i].Text[0] == u'\0')
-            return false;
-    }
-    return true;
-}
+static_assert(EveryIdInPlace(Texts), "texts must stand in id order, one per id, and none may be empty");
 
-static_assert(std::size(Texts) == static_cast<std::size_t>(Count), "every text id needs its text");
-static_assert(EveryIdInPlace(), "texts must stand in id order and none may be empty");
+// Read from the store's and the live page's threads, which start after the language is set.
+std::atomic<TTextLanguage> Language = TTextLanguage::tlChinese;
 
 } // namespace
 
-QString LoadStr(TTextId Id)
+void SetTextLanguage(TTextLanguage Value) { Language.store(Value, std::memory_order_relaxed); }
+
+TTextLanguage TextLanguage() { return Language.load(std::memory_order_relaxed); }
+
+QString LoadStr(TTextId Id) { return LoadStr(Id, TextLanguage()); }
+
+QString LoadStr(TTextId Id, TTextLanguage In)
 {
     const auto index = static_cast<std::size_t>(Id);
     if (index >= std::size(Texts))
         return {};
-    return QString::fromUtf16(Texts[index].Text);
+    return QString::fromUtf16(In == TTextLanguage::tlEnglish ? EnglishText(index) : Texts[index].Text);
 }

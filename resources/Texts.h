@@ -3,8 +3,8 @@
 #include <QString>
 
 // The program's string table: every caption, hint and message the user sees, in Simplified
-// Chinese. Texts with %d, %s, %f or %.3f are format strings that the caller fills; "&" marks
-// the accelerator letter. Ids are named after the place of use.
+// Chinese, with an English twin for each. Texts with %d, %s, %f or %.3f are format strings that the caller fills; "&"
+// marks the accelerator letter. Ids are named after the place of use.
 enum class TTextId : int {
     // The application and the maker
     AppTitle,
@@ -386,9 +386,26 @@ enum class TTextId : int {
     LivePageCharging,
     LivePageIdle,
 
+    // The interface language and the joins of the port hint
+    OptionLanguageCaption,
+    OptionLanguageChinese,
+    OptionLanguageEnglish,
+    OptionLanguageNextStart,
+    HintLabelFormat,
+    HintClauseSeparator,
+
     // Not a text: the number of ids.
     Count
 };
 
-// The text of Id; empty only for Count.
+// The interface's language, chosen once at start before any window exists. Stored as its
+// integer value.
+enum class TTextLanguage : int { tlChinese = 0, tlEnglish = 1 };
+
+void SetTextLanguage(TTextLanguage Language);
+TTextLanguage TextLanguage();
+
+// The text of Id in the interface's language; empty only for Count.
 QString LoadStr(TTextId Id);
+// The text of Id in Language, whatever the interface's.
+QString LoadStr(TTextId Id, TTextLanguage Language);

@@ -17,6 +17,7 @@ const QString MinToTrayName = QStringLiteral("MinToTray");
 const QString NotifyChargeDoneName = QStringLiteral("NotifyChargeDone");
 const QString KeepAwakeName = QStringLiteral("KeepAwake");
 const QString ReconnectName = QStringLiteral("Reconnect");
+const QString LanguageName = QStringLiteral("Language");
 
 QString AxisValueName(int AxisIndex, const char *End) { return QStringLiteral("Axis_%1_%2").arg(AxisIndex).arg(End); }
 QString LineValueName(int SeriesIndex, const char *What)
@@ -141,6 +142,13 @@ std::uint32_t ReadPageSamples()
 
 bool LoadMinToTray() { return ReadStoredInteger(SettingsKeys::Root, MinToTrayName).value_or(0) != 0; }
 
+TTextLanguage LoadTextLanguage()
+{
+    const qint32 stored = ReadStoredInteger(SettingsKeys::Root, LanguageName).value_or(0);
+    return stored == static_cast<qint32>(TTextLanguage::tlEnglish) ? TTextLanguage::tlEnglish
+                                                                   : TTextLanguage::tlChinese;
+}
+
 TUnattendedOptions LoadUnattendedOptions()
 {
     const auto on = [](const QString &Name) { return ReadStoredInteger(SettingsKeys::Root, Name).value_or(1) != 0; };
@@ -251,7 +259,8 @@ bool WriteChartSettings(const TChartSettingsValues &Values, QWidget *Owner)
               registry.WriteBool(MinToTrayName, Values.MinToTray) &&
               registry.WriteBool(NotifyChargeDoneName, Values.Unattended.NotifyChargeDone) &&
               registry.WriteBool(KeepAwakeName, Values.Unattended.KeepAwake) &&
-              registry.WriteBool(ReconnectName, Values.Unattended.Reconnect);
+              registry.WriteBool(ReconnectName, Values.Unattended.Reconnect) &&
+              registry.WriteInteger(LanguageName, static_cast<qint32>(Values.Language));
     ok = registry.CloseKey() && ok;
     if (!ok) {
         WarnSaveFailed(Owner);

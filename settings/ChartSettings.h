@@ -4,6 +4,7 @@
 // the options dialog's OK. Every access opens one key and closes it before returning.
 #include "charger/ValueToken.h"
 #include "remote/AlertOptions.h"
+#include "resources/Texts.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -53,6 +54,8 @@ TStoredColor DefaultLineColor(int SeriesIndex);
 // Samples per chart page: stored minutes x 15.
 std::uint32_t ReadPageSamples();
 bool LoadMinToTray();
+// The interface language chosen on the options dialog; Chinese unless English was chosen.
+TTextLanguage LoadTextLanguage();
 
 // What the program does for a charge left alone; each is on unless the user turned it off.
 struct TUnattendedOptions {
@@ -100,9 +103,11 @@ struct TChartSettingsValues {
     double PageWidthMinutes = DefaultPageMinutes;
     bool MinToTray = false;
     TUnattendedOptions Unattended;
+    TTextLanguage Language = TTextLanguage::tlChinese;
 };
 
-// Writes the axes, then the lines, then the page width, the tray flag and the unattended options. A failure shows the
-// save warning owned by Owner once per page; a failing axes page stops the others. False
-// when anything failed; what was written before stays written.
+// Writes the axes, then the lines, then the page width, the tray flag, the unattended options
+// and the language. A failure shows the save warning owned by Owner once per page; a failing
+// axes page stops the others. False when anything failed; what was written before stays
+// written.
 bool WriteChartSettings(const TChartSettingsValues &Values, QWidget *Owner);

@@ -270,6 +270,12 @@ void TfrmOption::CreateMiscPage()
         (*box)->setGeometry(16, top, 249, 17);
         top += 24;
     }
+    // Texts are chosen once at start: the choice is stored and waits for the next one.
+    cbbLanguage = new QComboBox(pnl3);
+    cbbLanguage->setGeometry(120, 152, 120, 20);
+    lblLanguage = NewLabel(pnl3, 16, 156, cbbLanguage);
+    lblLanguageNextStart = new QLabel(pnl3);
+    lblLanguageNextStart->setGeometry(16, 180, 249, 17);
 
     connect(edtPageWidth, &QSpinBox::valueChanged, this, [this](int Minutes) {
         FHost.SetPageWidth(static_cast<std::uint16_t>(Minutes));
@@ -325,6 +331,13 @@ void TfrmOption::FillFromHost()
     chkNotifyChargeDone->setChecked(unattended.NotifyChargeDone);
     chkKeepAwake->setChecked(unattended.KeepAwake);
     chkReconnect->setChecked(unattended.Reconnect);
+    {
+        const QSignalBlocker language(cbbLanguage);
+        cbbLanguage->clear();
+        cbbLanguage->addItem(LoadStr(TTextId::OptionLanguageChinese), static_cast<int>(TTextLanguage::tlChinese));
+        cbbLanguage->addItem(LoadStr(TTextId::OptionLanguageEnglish), static_cast<int>(TTextLanguage::tlEnglish));
+        cbbLanguage->setCurrentIndex(cbbLanguage->findData(static_cast<int>(LoadTextLanguage())));
+    }
     FillAlertsPage();
     FillLivePage();
 
@@ -349,7 +362,9 @@ void TfrmOption::ApplyTexts()
     chkNotifyChargeDone->setText(LoadStr(TTextId::OptionNotifyChargeDoneCaption));
     chkKeepAwake->setText(LoadStr(TTextId::OptionKeepAwakeCaption));
     chkReconnect->setText(LoadStr(TTextId::OptionReconnectCaption));
-    for (QLabel *label : {lblMinValue, lblMaxValue, lblLineColor, lblLineWidth, lblPageWidth})
+    lblLanguage->setText(LoadStr(TTextId::OptionLanguageCaption));
+    lblLanguageNextStart->setText(LoadStr(TTextId::OptionLanguageNextStart));
+    for (QLabel *label : {lblMinValue, lblMaxValue, lblLineColor, lblLineWidth, lblPageWidth, lblLanguage})
         label->adjustSize();
     ApplyLivePageTexts();
 }
@@ -460,6 +475,7 @@ void TfrmOption::btnOkClick()
     values.PageWidthMinutes = edtPageWidth->value();
     values.MinToTray = chkMinToTray->isChecked();
     values.Unattended = {chkNotifyChargeDone->isChecked(), chkKeepAwake->isChecked(), chkReconnect->isChecked()};
+    values.Language = static_cast<TTextLanguage>(cbbLanguage->currentData().toInt());
     FHost.SetUnattendedOptions(values.Unattended);
     // The writer has told the user of any failure; the dialog closes all the same.
     WriteChartSettings(values, this);

@@ -108,6 +108,9 @@ public:
     QCheckBox *chkNotifyChargeDone = nullptr;
     QCheckBox *chkKeepAwake = nullptr;
     QCheckBox *chkReconnect = nullptr;
+    QLabel *lblLanguage = nullptr;
+    QComboBox *cbbLanguage = nullptr;
+    QLabel *lblLanguageNextStart = nullptr;
 
     // The alerts page (OptionAlerts.cpp).
     QFrame *pnlAlerts = nullptr;

@@ -2,6 +2,7 @@
 
 #include "display/ChartBuilder.h"
 #include "resources/Texts.h"
+#include "settings/ChartSettings.h"
 #include "settings/Constant.h"
 #include "settings/PortTable.h"
 
@@ -15,11 +16,12 @@ namespace {
 QString Title;
 
 // Qt's own dialogs (the save dialog, the colour dialog) speak the program's language, where
-// the translations are installed; the program's texts come from its string table.
+// the translations are installed; the program's texts come from its string table. Qt's own
+// texts are English.
 void LoadToolkitTranslations()
 {
     static QTranslator toolkit;
-    if (!QCoreApplication::instance() || !toolkit.isEmpty())
+    if (!QCoreApplication::instance() || !toolkit.isEmpty() || TextLanguage() != TTextLanguage::tlChinese)
         return;
     const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
     if (toolkit.load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -35,6 +37,7 @@ void SetApplicationTitle(const QString &Value) { Title = Value; }
 
 void InitializeModules()
 {
+    SetTextLanguage(LoadTextLanguage());
     LoadToolkitTranslations();
     LoadConstantTables();
     // Port numbers find their devices through the settings store's Ports table first.

@@ -6,7 +6,8 @@
 #
 #   bash tools/screenshots.sh [BUILD_DIR]     (default: build; korvane and the simulator built)
 #
-# Environment: RECEIVE_SECONDS (default 60), SCREEN (default 1280x800).
+# Environment: RECEIVE_SECONDS (default 60), SCREEN (default 1280x800); ENGLISH=1 chooses the
+# English interface, as the options dialog stores it, and takes page 0 into docs/screen-english.png.
 # Needs xvfb, icewm, xdotool, xwd (x11-apps) and netpbm, all in tools/setup.sh.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -28,6 +29,14 @@ done
 # shellcheck source=tools/xsession.sh
 source "$root/tools/xsession.sh"
 xsession_begin
+title='Korvane 联机应用程序'
+port_dialog='打开'
+if [ "${ENGLISH:-0}" = 1 ]; then
+  title='Korvane Charger Monitor'
+  port_dialog='Open'
+  mkdir -p "$XDG_CONFIG_HOME/Korvane"
+  printf '[Software]\nKorvane\\Language=1\n' >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
+fi
 xsession_sim --fast --quiet
 echo "simulated charger: $(grep '^device ' "$work/sim.log" | cut -d' ' -f2) as COM$com"
 xsession_screen "$screen"
@@ -41,12 +50,12 @@ shoot() {
   echo "wrote ${1#"$root"/}"
 }
 
-main_window="$(wait_window 'Korvane 联机应用程序')"
+main_window="$(wait_window "$title")"
 sleep 1
 
-open_sim_port "$main_window"
+open_sim_port "$main_window" "$port_dialog"
 # The title names the port once it is open.
-if ! main_window="$(wait_window "Korvane 联机应用程序 - COM$com")"; then
+if ! main_window="$(wait_window "$title - COM$com")"; then
   shoot "${TMPDIR:-/tmp}/korvane-not-open.png"
   echo "COM$com did not open (screen: ${TMPDIR:-/tmp}/korvane-not-open.png)" >&2
   exit 1
@@ -55,6 +64,10 @@ echo "COM$com open; receiving for $receive_seconds s"
 sleep "$receive_seconds"
 
 mkdir -p "$out"
+if [ "${ENGLISH:-0}" = 1 ]; then
+  shoot "$out/screen-english.png"
+  exit 0
+fi
 page=0
 for key in shift+F1 shift+F2 shift+F3 shift+F5; do
   keys "$main_window" "$key"

@@ -8,7 +8,8 @@
 #   wait_window TITLE [TRIES] prints the id of the program's visible window with that title
 #                             (tries 0.1 s apart, default 150)
 #   keys WINDOW KEYS...       focuses the window and types the keys
-#   open_sim_port WINDOW      opens COM$com through the port dialog, as a person would
+#   open_sim_port WINDOW [DIALOG_TITLE]
+#                             opens COM$com through the port dialog, as a person would
 
 xsession_begin() {
   work="$(mktemp -d)"
@@ -115,7 +116,7 @@ keys() {
 open_sim_port() {
   local dialog
   keys "$1" ctrl+o
-  dialog="$(wait_window '打开')"
+  dialog="$(wait_window "${2:-打开}")"
   sleep 0.5
   xdotool mousemove --window "$dialog" 178 234 click 1
   keys "$dialog" End space

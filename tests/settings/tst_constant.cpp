@@ -211,11 +211,28 @@ void TConstantTest::everyTextIsThereAndWellFormed()
     // point is the sign itself), and accelerators on a letter.
     const QRegularExpression directive(QStringLiteral("%(?=[A-Za-z0-9.])(?!d|s|f|\\.3f)"));
     const QRegularExpression accelerator(QStringLiteral("&(?![A-Z]\\))"));
+    const QRegularExpression englishAccelerator(QStringLiteral("&(?![A-Za-z])"));
+    // The English twin is filled as the Chinese text is: the same directives in the same order,
+    // an accelerator where that one has one, and no Chinese but the language's own name.
+    const QRegularExpression filled(QStringLiteral("%(d|s|f|\\.3f)"));
+    const QRegularExpression chinese(QStringLiteral("[\\x{2E80}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
+    const auto directives = [&filled](const QString &Text) {
+        QStringList found;
+        for (const QRegularExpressionMatch &match : filled.globalMatch(Text))
+            found << match.captured();
+        return found;
+    };
     for (int id = 0; id < static_cast<int>(TTextId::Count); ++id) {
-        const QString text = LoadStr(static_cast<TTextId>(id));
-        QVERIFY2(!text.isEmpty(), qPrintable(QString::number(id)));
+        const QString text = LoadStr(static_cast<TTextId>(id), TTextLanguage::tlChinese);
+        const QString english = LoadStr(static_cast<TTextId>(id), TTextLanguage::tlEnglish);
+        QVERIFY2(!text.isEmpty() && !english.isEmpty(), qPrintable(QString::number(id)));
         QVERIFY2(!directive.match(text).hasMatch(), qPrintable(text));
         QVERIFY2(!accelerator.match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(!englishAccelerator.match(english).hasMatch(), qPrintable(english));
+        QCOMPARE(directives(english), directives(text));
+        QCOMPARE(english.contains(QLatin1Char('&')), text.contains(QLatin1Char('&')));
+        if (static_cast<TTextId>(id) != TTextId::OptionLanguageChinese)
+            QVERIFY2(!chinese.match(english).hasMatch(), qPrintable(english));
     }
     QCOMPARE(LoadStr(TTextId::Count), QString());
     QCOMPARE(LoadStr(static_cast<TTextId>(-1)), QString());

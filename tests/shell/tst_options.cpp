@@ -324,6 +324,9 @@ private slots:
                 QVERIFY(d->chkNotifyChargeDone->isChecked() && d->chkKeepAwake->isChecked() &&
                         d->chkReconnect->isChecked());
                 d->chkKeepAwake->click();
+                // Chinese until English is chosen; the choice waits for the next start.
+                QCOMPARE(d->cbbLanguage->currentText(), QStringLiteral("简体中文"));
+                d->cbbLanguage->setCurrentIndex(d->cbbLanguage->findText(QStringLiteral("English")));
                 d->btnOk->click();
             });
             QCOMPARE(result, int(QDialog::Accepted));
@@ -338,6 +341,8 @@ private slots:
             QCOMPARE(Stored(SettingsKeys::Root, QStringLiteral("KeepAwake")), 0);
             QCOMPARE(Stored(SettingsKeys::Root, QStringLiteral("Reconnect")), 1);
             QVERIFY(!form.Unattended().KeepAwake && form.Unattended().NotifyChargeDone);
+            QCOMPARE(Stored(SettingsKeys::Root, QStringLiteral("Language")), int(TTextLanguage::tlEnglish));
+            QCOMPARE(form.windowTitle(), QStringLiteral("Korvane 联机应用程序"));
             QCOMPARE(boxes.Count(), 0);
         }
         QFile copy(TemporaryConfigFile() + QStringLiteral(".bak"));
@@ -350,6 +355,7 @@ private slots:
         QCOMPARE(f.Form->Pages->PageSamples, 25u * 15u);
         QVERIFY(f.Form->TrayActive());
         QCOMPARE(f.Form->Unattended(), (TUnattendedOptions{true, false, true}));
+        QCOMPARE(LoadTextLanguage(), TTextLanguage::tlEnglish);
     }
 
     // The alerts page: OK stores a valid address and the window uses it at once; an address
