@@ -139,6 +139,8 @@ QByteArray TLivePageFeed::TextsJson() const
         {QStringLiteral("chart"), LoadStr(TTextId::LivePageChart)},
         {QStringLiteral("reconnecting"), LoadStr(TTextId::LivePageReconnecting)},
         {QStringLiteral("soundHint"), LoadStr(TTextId::LivePageSoundHint)},
+        {QStringLiteral("lang"),
+         TextLanguage() == TTextLanguage::tlEnglish ? QStringLiteral("en") : QStringLiteral("zh-CN")},
     };
     return QJsonDocument(texts).toJson(QJsonDocument::Compact);
 }

@@ -9,6 +9,7 @@ const $ = (id) => document.getElementById(id);
 
 function applyTexts() {
   for (const el of document.querySelectorAll('[data-text]')) el.textContent = texts[el.dataset.text] || '';
+  document.documentElement.lang = texts.lang || 'zh-CN';
   $('heading').textContent = texts.heading || '';
   $('sound').textContent = texts.soundHint || '';
   $('chart').alt = texts.chart || '';
