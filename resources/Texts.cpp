@@ -389,6 +389,23 @@ constexpr TTextEntry Texts[] = {
     {LivePageSoundHint, u"轻触页面一次，充电完成时即可发出提示音。"},
     {LivePageCharging, u"充电中"},
     {LivePageIdle, u"空闲"},
+
+    // Accessible names and values
+    {AccessibleChartName, u"图表"},
+    {AccessibleChartTime, u"时间 %s 至 %s"},
+    {AccessibleChartNoData, u"尚无数据"},
+    {AccessibleChannelValues, u"%s：%s"},
+    {AccessibleChannelBox, u"%s，容量 %d mAh"},
+    {AccessibleStateUnknown, u"未知"},
+    {AccessibleChartScrollName, u"图表时间位置"},
+    {AccessibleStatusBarName, u"状态栏"},
+    {AccessibleLivePageCode, u"网页地址的二维码"},
+    {AccessibleAlertTestResult, u"测试结果"},
+    {AccessibleOptionPages, u"选项页"},
+    {AccessiblePortList, u"串口"},
+    {AccessibleIconQuestion, u"询问"},
+    {AccessibleIconWarning, u"警告"},
+    {AccessibleIconError, u"错误"},
 };
 
 constexpr bool EveryIdInPlace()

@@ -386,6 +386,23 @@ enum class TTextId : int {
     LivePageCharging,
     LivePageIdle,
 
+    // Accessible names and values
+    AccessibleChartName,
+    AccessibleChartTime,
+    AccessibleChartNoData,
+    AccessibleChannelValues,
+    AccessibleChannelBox,
+    AccessibleStateUnknown,
+    AccessibleChartScrollName,
+    AccessibleStatusBarName,
+    AccessibleLivePageCode,
+    AccessibleAlertTestResult,
+    AccessibleOptionPages,
+    AccessiblePortList,
+    AccessibleIconQuestion,
+    AccessibleIconWarning,
+    AccessibleIconError,
+
     // Not a text: the number of ids.
     Count
 };
