@@ -395,6 +395,8 @@ constexpr TTextEntry Texts[] = {
     {AccessibleChartTime, u"时间 %s 至 %s"},
     {AccessibleChartNoData, u"尚无数据"},
     {AccessibleChannelValues, u"%s：%s"},
+    {AccessibleValueSeparator, u"，"},
+    {AccessiblePartSeparator, u"；"},
     {AccessibleChannelBox, u"%s，容量 %d mAh"},
     {AccessibleStateUnknown, u"未知"},
     {AccessibleChartScrollName, u"图表时间位置"},

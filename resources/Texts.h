@@ -391,6 +391,8 @@ enum class TTextId : int {
     AccessibleChartTime,
     AccessibleChartNoData,
     AccessibleChannelValues,
+    AccessibleValueSeparator,
+    AccessiblePartSeparator,
     AccessibleChannelBox,
     AccessibleStateUnknown,
     AccessibleChartScrollName,

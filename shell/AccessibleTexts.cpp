@@ -48,9 +48,10 @@ QString ChartDescription(const QString &Page, const QDateTime &First, const QDat
             if (value != none)
                 values << value + QLatin1Char(' ') + ValueTokenUnits[static_cast<std::size_t>(kind)];
         }
-        parts << FormatText(LoadStr(TTextId::AccessibleChannelValues), {ChannelLabel(row), values.join(u'，')});
+        parts << FormatText(LoadStr(TTextId::AccessibleChannelValues),
+                            {ChannelLabel(row), values.join(LoadStr(TTextId::AccessibleValueSeparator))});
     }
-    return parts.join(u'；');
+    return parts.join(LoadStr(TTextId::AccessiblePartSeparator));
 }
 
 QString ChannelBoxDescription(TChannelState State, std::uint16_t Capacity)

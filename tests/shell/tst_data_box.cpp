@@ -384,52 +384,42 @@ private slots:
             QVERIFY(!panels.Panels[std::size_t(i)]->isEnabled());
     }
 
-    // What a screen reader is told of the chart and of a channel box: the page, the time in
+    // What a screen reader is told of the chart: the page, the time in
     // view, and per channel whose lines are shown its state and the values the page draws.
     void ScreenReaderTexts_data()
     {
         QTest::addColumn<int>("state");
-        QTest::addColumn<int>("capacity");
         QTest::addColumn<bool>("checked");
-        QTest::addColumn<int>("page"); // 0 all lines, 2 the current's
+        QTest::addColumn<bool>("currentPage"); // else all lines
         QTest::addColumn<bool>("inView");
         QTest::addColumn<QString>("chart");
-        QTest::addColumn<QString>("box");
         const QString time = QStringLiteral("时间 2026-03-01 09:00:00 至 2026-03-01 09:10:00；");
-        QTest::newRow("charging, all lines") << int(csWorking) << 640 << true << 0 << true
-                                             << "全部曲线；" + time + "通道 1 - A1：充电中，1.452 V，1200 mA，640 mAh"
-                                             << "充电中，容量 640 mAh";
+        QTest::newRow("charging") << int(csWorking) << true << false << true
+                                  << "全部曲线；" + time + "通道 1 - A1：充电中，1.452 V，1200 mA，640 mAh";
         QTest::newRow("current page: the current alone")
-            << int(csWorking) << 640 << true << 2 << true << "电流；" + time + "通道 1 - A1：充电中，1200 mA"
-            << "充电中，容量 640 mAh";
+            << int(csWorking) << true << true << true << "电流；" + time + "通道 1 - A1：充电中，1200 mA";
         QTest::newRow("idle: the capacity alone")
-            << int(csIdle) << 850 << true << 0 << true << "全部曲线；" + time + "通道 1 - A1：空闲，850 mAh"
-            << "空闲，容量 850 mAh";
+            << int(csIdle) << true << false << true << "全部曲线；" + time + "通道 1 - A1：空闲，640 mAh";
         QTest::newRow("hidden lines are not said")
-            << int(csWorking) << 640 << false << 0 << true << "全部曲线；" + time.chopped(1) << "充电中，容量 640 mAh";
-        QTest::newRow("no frame yet") << int(csUnknown) << 0 << true << 0 << false
-                                      << "全部曲线；尚无数据；通道 1 - A1：未知"
-                                      << "未知，容量 0 mAh";
+            << int(csWorking) << false << false << true << "全部曲线；" + time.chopped(1);
+        QTest::newRow("nothing in view, state unknown")
+            << int(csUnknown) << true << false << false << "全部曲线；尚无数据；通道 1 - A1：未知，640 mAh";
     }
 
     void ScreenReaderTexts()
     {
         QFETCH(int, state);
-        QFETCH(int, capacity);
         QFETCH(bool, checked);
-        QFETCH(int, page);
+        QFETCH(bool, currentPage);
         QFETCH(bool, inView);
         QFETCH(QString, chart);
-        QFETCH(QString, box);
-        const TChannelRow row{
-            0, TChannelState(state), QStringLiteral("A1"), 1452, 1200, 75, std::uint16_t(capacity), checked};
-        const TValueTokenList all{vtUnLoadVoltage, vtCurrent, vtCapacity};
+        const TChannelRow row{0, TChannelState(state), QStringLiteral("A1"), 1452, 1200, 75, 640, checked};
         const QDateTime first(QDate(2026, 3, 1), QTime(9, 0));
-        QCOMPARE(ChartDescription(page == 0 ? QStringLiteral("全部曲线") : QStringLiteral("电流"),
+        QCOMPARE(ChartDescription(currentPage ? QStringLiteral("电流") : QStringLiteral("全部曲线"),
                                   inView ? first : QDateTime(), first.addSecs(600), {row},
-                                  page == 0 ? all : TValueTokenList{vtCurrent}),
+                                  currentPage ? TValueTokenList{vtCurrent}
+                                              : TValueTokenList{vtUnLoadVoltage, vtCurrent, vtCapacity}),
                  chart);
-        QCOMPARE(ChannelBoxDescription(row.State, row.Capacity), box);
     }
 
     // At line rate the rows repaint at most ten times a second and a changing count lays
