@@ -72,6 +72,21 @@ void TStatusPanel::ShowNow()
     FImageDue = FCaptionDue = false;
 }
 
+void TStatusPanel::SetImageName(const QString &Name) { FIcon->setAccessibleName(Name); }
+
+void TStatusPanel::SetCaptionName(const QString &Name)
+{
+    // Qt tells of a change with every set, also of the same name.
+    if (FText->accessibleName() != Name)
+        FText->setAccessibleName(Name);
+}
+
+void TStatusPanel::ShowParts(bool Image, bool Text)
+{
+    FIcon->setVisible(Image);
+    FText->setVisible(Text);
+}
+
 TStatusPanels::TStatusPanels(QStatusBar *Bar, TKRVCharger &Charger) : FCharger(Charger)
 {
     constexpr int Widths[5] = {23, 23, 80, 80, 23};
@@ -82,6 +97,9 @@ TStatusPanels::TStatusPanels(QStatusBar *Bar, TKRVCharger &Charger) : FCharger(C
     // The last panel takes the remaining width.
     Panels[4]->setMinimumWidth(23);
     Panels[4]->setMaximumWidth(QWIDGETSIZE_MAX);
+    Panels[0]->ShowParts(true, false);
+    Panels[1]->ShowParts(true, false);
+    Panels[4]->ShowParts(false, false);
     for (int i = 0; i < 4; ++i)
         Panels[static_cast<std::size_t>(i)]->setEnabled(false);
     Panels[2]->SetCaption(QStringLiteral("0"));
@@ -94,8 +112,11 @@ void TStatusPanels::ApplyTexts()
                               TTextId::TotalFrameCountPanelHint, TTextId::LostFrameCountPanelHint};
     const int images[4] = {inPortState, inDataDecoded, inTotalFrames, inLostFrames};
     for (int i = 0; i < 4; ++i) {
-        Panels[static_cast<std::size_t>(i)]->setToolTip(LoadStr(hints[i]));
-        Panels[static_cast<std::size_t>(i)]->SetImage(Icons, images[i]);
+        TStatusPanel *panel = Panels[static_cast<std::size_t>(i)];
+        panel->setToolTip(LoadStr(hints[i]));
+        panel->setAccessibleName(LoadStr(hints[i]));
+        panel->SetImageName(LoadStr(hints[i]));
+        panel->SetImage(Icons, images[i]);
     }
     ShowPortStateHint(FCharger.LinkState(), FCharger.Port().Open());
 }
@@ -158,11 +179,12 @@ void TStatusPanels::ShowPortStateHint(TLinkState State, bool Opened)
         hint = TTextId::PortStateNoData;
     else if (Opened && State == lsOpen)
         hint = FCharger.FrameMode() == fmUnknown ? TTextId::PortStateChecking : TTextId::PortStateReceiving;
-    QString text = FormatText(LoadStr(TTextId::HintLabelFormat), {LoadStr(TTextId::PortStatePanelHint), LoadStr(hint)});
+    QString text =
+        FormatText(LoadStr(TTextId::LabelValueFormat), {LoadStr(TTextId::PortStatePanelHint), LoadStr(hint)});
     if (Opened && FSleepLock == slHeld)
-        text += LoadStr(TTextId::HintClauseSeparator) + LoadStr(TTextId::PortKeepingAwake);
+        text += LoadStr(TTextId::ClauseSeparator) + LoadStr(TTextId::PortKeepingAwake);
     else if (Opened && FSleepLock == slUnavailable)
-        text += LoadStr(TTextId::HintClauseSeparator) + LoadStr(TTextId::PortNotKeptAwake);
+        text += LoadStr(TTextId::ClauseSeparator) + LoadStr(TTextId::PortNotKeptAwake);
     if (!FAlertFailure.isEmpty())
         text += QLatin1Char('\n') + FormatText(LoadStr(TTextId::PortAlertFailing), {FAlertFailure});
     Panels[0]->setToolTip(text);

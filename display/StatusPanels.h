@@ -29,6 +29,12 @@ public:
     static constexpr int ShowsPerSecond = 10;
     // What is still waiting, shown now.
     void ShowNow();
+    // The image's and the caption's names for a screen reader. Named, the caption tells it no
+    // longer of each change of its text, which comes up to ShowsPerSecond times a second.
+    void SetImageName(const QString &Name);
+    void SetCaptionName(const QString &Name);
+    // A panel without an image or a text has no empty one for a screen reader to meet.
+    void ShowParts(bool Image, bool Text);
 
 private:
     void Schedule();

@@ -399,14 +399,31 @@ constexpr TTextEntry Texts[] = {
     {LivePageCharging, u"Charging"},
     {LivePageIdle, u"Idle"},
 
-    // The interface language and the joins of the port hint
+    // The interface language, and the joins of a label with its value and of clauses
     {OptionLanguageCaption, u"&Language:"},
     // Its own name, for a reader of Chinese who chose English by mistake.
     {OptionLanguageChinese, u"简体中文"},
     {OptionLanguageEnglish, u"English"},
     {OptionLanguageNextStart, u"Takes effect at the next start."},
-    {HintLabelFormat, u"%s: %s"},
-    {HintClauseSeparator, u", "},
+    {LabelValueFormat, u"%s: %s"},
+    {ClauseSeparator, u", "},
+
+    // Accessible names and values
+    {AccessibleChartName, u"Chart"},
+    {AccessibleChartTime, u"Time %s to %s"},
+    {AccessibleChartNoData, u"No data yet"},
+    {AccessiblePartSeparator, u"; "},
+    {AccessibleChannelBox, u"%s, capacity %d mAh"},
+    {AccessibleStateUnknown, u"Unknown"},
+    {AccessibleChartScrollName, u"Chart time position"},
+    {AccessibleStatusBarName, u"Status bar"},
+    {AccessibleLivePageCode, u"QR code of the page's address"},
+    {AccessibleAlertTestResult, u"Test result"},
+    {AccessibleOptionPages, u"Option pages"},
+    {AccessiblePortList, u"Serial ports"},
+    {AccessibleIconQuestion, u"Question"},
+    {AccessibleIconWarning, u"Warning"},
+    {AccessibleIconError, u"Error"},
 };
 
 static_assert(EveryIdInPlace(Texts), "texts must stand in id order, one per id, and none may be empty");

@@ -386,13 +386,29 @@ constexpr TTextEntry Texts[] = {
     {LivePageCharging, u"充电中"},
     {LivePageIdle, u"空闲"},
 
-    // The interface language and the joins of the port hint
+    // The interface language, and the joins of a label with its value and of clauses
     {OptionLanguageCaption, u"界面语言(&L):"},
     {OptionLanguageChinese, u"简体中文"},
     {OptionLanguageEnglish, u"English"},
     {OptionLanguageNextStart, u"重新启动程序后生效。"},
-    {HintLabelFormat, u"%s：%s"},
-    {HintClauseSeparator, u"，"},
+    {LabelValueFormat, u"%s：%s"},
+    {ClauseSeparator, u"，"},
+    // Accessible names and values
+    {AccessibleChartName, u"图表"},
+    {AccessibleChartTime, u"时间 %s 至 %s"},
+    {AccessibleChartNoData, u"尚无数据"},
+    {AccessiblePartSeparator, u"；"},
+    {AccessibleChannelBox, u"%s，容量 %d mAh"},
+    {AccessibleStateUnknown, u"未知"},
+    {AccessibleChartScrollName, u"图表时间位置"},
+    {AccessibleStatusBarName, u"状态栏"},
+    {AccessibleLivePageCode, u"网页地址的二维码"},
+    {AccessibleAlertTestResult, u"测试结果"},
+    {AccessibleOptionPages, u"选项页"},
+    {AccessiblePortList, u"串口"},
+    {AccessibleIconQuestion, u"询问"},
+    {AccessibleIconWarning, u"警告"},
+    {AccessibleIconError, u"错误"},
 };
 
 static_assert(EveryIdInPlace(Texts), "texts must stand in id order, one per id, and none may be empty");

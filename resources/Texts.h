@@ -386,13 +386,29 @@ enum class TTextId : int {
     LivePageCharging,
     LivePageIdle,
 
-    // The interface language and the joins of the port hint
+    // The interface language, and the joins of a label with its value and of clauses
     OptionLanguageCaption,
     OptionLanguageChinese,
     OptionLanguageEnglish,
     OptionLanguageNextStart,
-    HintLabelFormat,
-    HintClauseSeparator,
+    LabelValueFormat,
+    ClauseSeparator,
+    // Accessible names and values
+    AccessibleChartName,
+    AccessibleChartTime,
+    AccessibleChartNoData,
+    AccessiblePartSeparator,
+    AccessibleChannelBox,
+    AccessibleStateUnknown,
+    AccessibleChartScrollName,
+    AccessibleStatusBarName,
+    AccessibleLivePageCode,
+    AccessibleAlertTestResult,
+    AccessibleOptionPages,
+    AccessiblePortList,
+    AccessibleIconQuestion,
+    AccessibleIconWarning,
+    AccessibleIconError,
 
     // Not a text: the number of ids.
     Count

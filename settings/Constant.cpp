@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSysInfo>
@@ -70,6 +71,11 @@ int ShowMessageBox(QWidget *Owner, QMessageBox::Icon Icon, const QString &Text, 
 {
     QMessageBox box(Icon, Caption.isEmpty() ? LoadStr(TTextId::AppTitle) : Caption, Text, QMessageBox::Ok, Owner);
     box.button(QMessageBox::Ok)->setText(LoadStr(TTextId::MessageBoxOkCaption));
+    // The icon says the kind of message; a screen reader hears it by this name.
+    if (auto *icon = box.findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+        icon->setAccessibleName(LoadStr(Icon == QMessageBox::Question  ? TTextId::AccessibleIconQuestion
+                                        : Icon == QMessageBox::Warning ? TTextId::AccessibleIconWarning
+                                                                       : TTextId::AccessibleIconError));
     if (WithCancel) {
         QPushButton *cancel = box.addButton(QMessageBox::Cancel);
         cancel->setText(LoadStr(TTextId::MessageBoxCancelCaption));

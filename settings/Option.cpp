@@ -121,6 +121,7 @@ TfrmOption::TfrmOption(TOptionHost &Host, QWidget *Owner) : QDialog(Owner), FHos
     setFixedSize(438, 323);
 
     lstItems = new QListWidget(this);
+    lstItems->setAccessibleName(LoadStr(TTextId::AccessibleOptionPages));
     lstItems->setGeometry(8, 8, 145, 260);
     lstItems->setUniformItemSizes(true);
     auto *pageItems = new TOwnerDrawDelegate(lstItems);

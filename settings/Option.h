@@ -125,6 +125,7 @@ public:
     QPushButton *btnAlertTest = nullptr;
     QLabel *lblAlertTestResult = nullptr;
     void btnAlertTestClick();
+    void ShowAlertTestResult(const QString &Text);
     QFrame *pnlLivePage = nullptr;
     QCheckBox *chkLivePage = nullptr;
     QLabel *lblLivePagePort = nullptr;

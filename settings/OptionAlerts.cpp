@@ -44,6 +44,8 @@ void TfrmOption::CreateAlertsPage()
     lblAlertTestResult->setWordWrap(true);
     lblAlertTestResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblAlertTestResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Named also while it is empty; the result is its description for a screen reader.
+    lblAlertTestResult->setAccessibleName(LoadStr(TTextId::AccessibleAlertTestResult));
 
     connect(cbbAlertForm, &QComboBox::currentIndexChanged, this, [this] { cbbAlertFormChange(); });
     connect(btnAlertTest, &QPushButton::clicked, this, [this] { btnAlertTestClick(); });
@@ -65,7 +67,7 @@ void TfrmOption::FillAlertsPage()
     cbbAlertForm->setCurrentIndex(static_cast<int>(options.Form));
     cbbAlertMethod->setCurrentIndex(static_cast<int>(options.Method));
     edtAlertAddress->setText(options.Address);
-    lblAlertTestResult->clear();
+    ShowAlertTestResult({});
     cbbAlertFormChange();
 
     chkAlerts->setText(LoadStr(TTextId::OptionAlertsEnabledCaption));
@@ -103,16 +105,22 @@ void TfrmOption::btnAlertTestClick()
 {
     TAlertOptions options = AlertsPageOptions();
     if (!IsAlertAddress(options.Address)) {
-        lblAlertTestResult->setText(LoadStr(TTextId::OptionAlertsAddressInvalid));
+        ShowAlertTestResult(LoadStr(TTextId::OptionAlertsAddressInvalid));
         return;
     }
     options.Enabled = true;
     btnAlertTest->setEnabled(false);
-    lblAlertTestResult->setText(LoadStr(TTextId::OptionAlertsTesting));
+    ShowAlertTestResult(LoadStr(TTextId::OptionAlertsTesting));
     FHost.TestAlert(options, this, [this](const QString &Answer) {
-        lblAlertTestResult->setText(Answer);
+        ShowAlertTestResult(Answer);
         btnAlertTest->setEnabled(true);
     });
+}
+
+void TfrmOption::ShowAlertTestResult(const QString &Text)
+{
+    lblAlertTestResult->setText(Text);
+    lblAlertTestResult->setAccessibleDescription(Text);
 }
 
 bool TfrmOption::TakeAlertsPage()

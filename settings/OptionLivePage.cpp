@@ -48,9 +48,11 @@ void TfrmOption::CreateLivePage()
     txtLivePageAddress = new QLineEdit(pnlLivePage);
     txtLivePageAddress->setGeometry(12, 109, 254, 21);
     txtLivePageAddress->setReadOnly(true);
+    lblLivePageAddress->setBuddy(txtLivePageAddress);
     imgLivePageCode = new QLabel(pnlLivePage);
     imgLivePageCode->setGeometry(6, 131, 90, 84);
     imgLivePageCode->setAlignment(Qt::AlignCenter);
+    imgLivePageCode->setAccessibleName(LoadStr(TTextId::AccessibleLivePageCode));
     lblLivePageTrusted = new QLabel(QStringLiteral("*"), pnlLivePage);
     lblLivePageTrusted->setGeometry(100, 140, 166, 64);
     lblLivePageTrusted->setWordWrap(true);

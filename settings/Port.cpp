@@ -144,6 +144,8 @@ void TfrmPort::SetTexts()
     btnOK->setText(LoadStr(TTextId::PortOkCaption));
     btnCancel->setText(LoadStr(TTextId::PortCancelCaption));
     imgLogo->setPixmap(LoadAppIcon(0).pixmap(32, 32));
+    imgLogo->setAccessibleName(LoadStr(TTextId::AppTitle));
+    vstPortList->setAccessibleName(LoadStr(TTextId::AccessiblePortList));
     FNodeImage = LoadAppIcon(1);
 }
 

@@ -39,6 +39,7 @@ class TSampleFeeder;
 class TKeepAwake;
 class TChargeNotices;
 class TLivePageFeed;
+class TAccessibleFeed;
 class TDesktopNotifier;
 class TTrayIcon;
 class TWindowAlerts;
@@ -144,6 +145,8 @@ public:
     std::unique_ptr<TWindowAlerts> Alerts;
     // The read-only live page on the local network (MainLivePage.cpp).
     std::unique_ptr<TLivePageFeed> LivePage;
+    // Names and descriptions for a screen reader (AccessibleFeed.h).
+    std::unique_ptr<TAccessibleFeed> Accessible;
 
     // Runs Step once the window's first frame is on the screen, or at once when it is: what that
     // frame does not show (the window's icon for the task bar, the recordings store) waits for it.

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "AccessibleFeed.h"
 #include "AppModule.h"
 #include "ChargeNotices.h"
 #include "DesktopNotifier.h"
@@ -190,12 +191,14 @@ void TfrmMain::FormCreate()
         [this] { return Alerts->WantsChargeNotices(); });
     BindReception();
     LivePage = std::make_unique<TLivePageFeed>(*this);
+    Accessible = std::make_unique<TAccessibleFeed>(*this);
 }
 
 void TfrmMain::FormDestroy()
 {
     // The window goes at once; what follows may wait for the disk.
     hide();
+    Accessible.reset();
     LivePage.reset();
     Tray->Hide();
     QGuiApplication::sync();

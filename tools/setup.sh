@@ -16,6 +16,7 @@ packages=(
   xdotool x11-apps x11-utils netpbm
   desktop-file-utils appstream dpkg-dev file
   dbus-daemon
+  at-spi2-core python3-pyatspi
   libfaketime
   libqrencode-dev
   chromium curl

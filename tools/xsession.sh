@@ -4,9 +4,12 @@
 #   xsession_screen SIZE      Xvfb on a free display (no window manager); sets DISPLAY
 #   xsession_wm               icewm on that display, with its task bar and notification area
 #   xsession_sim ARGS...      the simulator entering its line as COM$com; sets sim
-#   xsession_program          korvane in the background; sets korvane
+#   xsession_program [ARGS]   korvane in the background with ARGS; sets korvane
 #   wait_window TITLE [TRIES] prints the id of the program's visible window with that title
 #                             (tries 0.1 s apart, default 150)
+#   xsession_a11y ENABLED     a session bus and an accessibility bus of their own; ENABLED
+#                             true tells the programs started after it that a screen reader
+#                             listens, as one starting does (Qt's bridge then switches on)
 #   keys WINDOW KEYS...       focuses the window and types the keys
 #   open_sim_port WINDOW [DIALOG_TITLE]
 #                             opens COM$com through the port dialog, as a person would
@@ -80,8 +83,30 @@ xsession_sim() {
   grep -q '^com ' "$work/sim.log" || { echo "simulator did not enter COM$com" >&2; exit 1; }
 }
 
+xsession_a11y() {
+  dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>"$work/bus.log" &
+  pids+=($!)
+  for _ in $(seq 50); do
+    [ -s "$work/bus" ] && break
+    sleep 0.1
+  done
+  DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$work/bus")"
+  export DBUS_SESSION_BUS_ADDRESS
+  # The launcher starts the accessibility bus, whose registry daemon comes when asked for.
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+      >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:IsEnabled "variant:boolean:$1" >/dev/null ||
+    { cat "$work/atspi.log" >&2; exit 1; }
+}
+
 xsession_program() {
-  "$program" >"$work/korvane.log" 2>&1 &
+  "$program" "$@" >"$work/korvane.log" 2>&1 &
   pids+=($!)
   korvane=${pids[-1]}
 }

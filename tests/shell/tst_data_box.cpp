@@ -1,6 +1,7 @@
 // The views below the chart as the user meets them: the data box with its cells, check
 // boxes, colour boxes and channel popup; the battery pictures; the status bar panels.
 #include "MainFixture.h"
+#include "shell/AccessibleTexts.h"
 #include "shell/AppModule.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/TempConfig.h"
@@ -381,6 +382,44 @@ private slots:
         QCOMPARE(panels.Panels[0]->ImageIndex(), 21);
         for (int i = 0; i < 4; ++i)
             QVERIFY(!panels.Panels[std::size_t(i)]->isEnabled());
+    }
+
+    // What a screen reader is told of the chart: the page, the time in
+    // view, and per channel whose lines are shown its state and the values the page draws.
+    void ScreenReaderTexts_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("currentPage"); // else all lines
+        QTest::addColumn<bool>("inView");
+        QTest::addColumn<QString>("chart");
+        const QString time = QStringLiteral("时间 2026-03-01 09:00:00 至 2026-03-01 09:10:00；");
+        QTest::newRow("charging") << int(csWorking) << true << false << true
+                                  << "全部曲线；" + time + "通道 1 - A1：充电中，1.452 V，1200 mA，640 mAh";
+        QTest::newRow("current page: the current alone")
+            << int(csWorking) << true << true << true << "电流；" + time + "通道 1 - A1：充电中，1200 mA";
+        QTest::newRow("idle: the capacity alone")
+            << int(csIdle) << true << false << true << "全部曲线；" + time + "通道 1 - A1：空闲，640 mAh";
+        QTest::newRow("hidden lines are not said")
+            << int(csWorking) << false << false << true << "全部曲线；" + time.chopped(1);
+        QTest::newRow("nothing in view, state unknown")
+            << int(csUnknown) << true << false << false << "全部曲线；尚无数据；通道 1 - A1：未知，640 mAh";
+    }
+
+    void ScreenReaderTexts()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, checked);
+        QFETCH(bool, currentPage);
+        QFETCH(bool, inView);
+        QFETCH(QString, chart);
+        const TChannelRow row{0, TChannelState(state), QStringLiteral("A1"), 1452, 1200, 75, 640, checked};
+        const QDateTime first(QDate(2026, 3, 1), QTime(9, 0));
+        QCOMPARE(ChartDescription(currentPage ? QStringLiteral("电流") : QStringLiteral("全部曲线"),
+                                  inView ? first : QDateTime(), first.addSecs(600), {row},
+                                  currentPage ? TValueTokenList{vtCurrent}
+                                              : TValueTokenList{vtUnLoadVoltage, vtCurrent, vtCapacity}),
+                 chart);
     }
 
     // At line rate the rows repaint at most ten times a second and a changing count lays
