@@ -167,6 +167,7 @@ const TOpener Openers[] = {
          Form.Charger->Close();
          Form.actFileOpen->trigger();
      }},
+    {"replace connection question", [](TfrmMain &Form) { Form.actFileOpen->trigger(); }},
     {"about box", [](TfrmMain &Form) { Form.actHelpAbout->trigger(); }},
     {"recordings", [](TfrmMain &Form) { Form.actFileRecordings->trigger(); }},
     {"cell history", [](TfrmMain &Form) { Form.actFileCells->trigger(); }},
