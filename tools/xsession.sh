@@ -9,11 +9,18 @@
 #   weston_keys KEYS...       types the keys into weston, which hands them to its focused window
 #   screen_pixel X Y          prints the red, green and blue of the X screen's pixel
 #   xsession_sim ARGS...      the simulator entering its line as COM$com; sets sim
-#   xsession_program          korvane in the background; sets korvane
+#   xsession_program [ARGS...]  korvane in the background; sets korvane
 #   wait_window TITLE [TRIES] prints the id of the program's visible window with that title
 #                             (tries 0.1 s apart, default 150)
 #   keys WINDOW KEYS...       focuses the window and types the keys
 #   open_sim_port WINDOW      opens COM$com through the port dialog, as a person would
+#   Under weston, a program started with WAYLAND_DEBUG=client logs its Wayland messages:
+#   log_lines                 the log's length now, for the waits below
+#   logged FROM PATTERN       prints the number of the first line after FROM that matches
+#                             (waits up to 10 s)
+#   wayland_focused FROM TITLE  waits for a window of that title made after line FROM to get
+#                             the keyboard: weston hands the focus over a moment after a window
+#                             comes or goes, and keys sent before are lost
 
 xsession_begin() {
   work="$(mktemp -d)"
@@ -114,6 +121,24 @@ weston_keys() {
   xdotool key --clearmodifiers --delay 100 "$@"
 }
 
+log_lines() { wc -l <"$work/korvane.log"; }
+
+logged() {
+  local n
+  for _ in $(seq 100); do
+    n="$(tail -n +"$(($1 + 1))" "$work/korvane.log" | grep -n -m1 -E "$2" | cut -d: -f1 || true)"
+    [ -n "$n" ] && echo "$(($1 + n))" && return 0
+    sleep 0.1
+  done
+  echo "no \"$2\" in the program's log" >&2
+  return 1
+}
+
+wayland_focused() {
+  local line
+  line="$(logged "$1" "set_title\\(\"$2\"\\)")" && logged "$line" 'wl_keyboard@[0-9]+\.enter\(' >/dev/null
+}
+
 screen_pixel() {
   xwd -root -silent | xwdtopnm 2>/dev/null | pamcut -left "$1" -top "$2" -width 1 -height 1 |
     pamtopnm -plain | tail -n +4 | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'
@@ -132,7 +157,7 @@ xsession_sim() {
 }
 
 xsession_program() {
-  "$program" >"$work/korvane.log" 2>&1 &
+  "$program" "$@" >"$work/korvane.log" 2>&1 &
   pids+=($!)
   korvane=${pids[-1]}
 }

@@ -306,7 +306,7 @@ private slots:
             form.actShowMainWindow->trigger();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
         }
-        const QRect screen(QPoint(0, 0), QGuiApplication::primaryScreen()->geometry().size() * form.devicePixelRatio());
+        const QRect screen = XScreen().rect();
         QRect frame;
         QTRY_VERIFY_WITH_TIMEOUT((frame = FrameOnScreen(form)).isValid() && screen.contains(frame), 10000);
         QVERIFY(form.windowHandle()->frameMargins().top() > 0);
