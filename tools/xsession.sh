@@ -87,6 +87,8 @@ weston_panel=0xff202428
 xsession_weston() {
   export XDG_RUNTIME_DIR="$work/runtime"
   mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  # Never blanked or locked, no animations to wait for, and no on-screen keyboard over the
+  # windows when a text box takes the focus.
   printf '%s\n' '[core]' 'idle-time=0' '[shell]' "background-color=$weston_background" \
     "panel-color=$weston_panel" 'locking=false' 'animation=none' 'close-animation=none' 'startup-animation=none' \
     '[input-method]' 'path=' >"$work/weston.ini"
@@ -94,7 +96,7 @@ xsession_weston() {
   weston --config="$work/weston.ini" --backend=x11-backend.so --use-pixman --socket="korvane-$$" \
     --width="${screen_size%x*}" --height="${screen_size#*x}" >"$work/weston.log" 2>&1 &
   pids+=($!)
-  local hex rgb
+  local hex rgb=""
   hex=${weston_panel#0xff}
   local panel="$((16#${hex:0:2})) $((16#${hex:2:2})) $((16#${hex:4:2}))"
   hex=${weston_background#0xff}
