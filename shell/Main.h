@@ -294,6 +294,7 @@ private:
 
     // The frame around the client area, as the window manager draws it; none offscreen.
     QMargins FrameMargins() const;
+    void FitOnWayland(const QSize &Inner);
     void RefitIfFrameChanged();
 
     bool FTrayActive = false;

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
@@ -90,16 +91,40 @@ void TfrmMain::FitToWorkArea(const QRect &WorkArea)
     // window manager's frame leaves of it.
     const QMargins border = FrameMargins();
     const QRect inner = WorkArea.marginsRemoved(border);
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setGeometry(inner);
-    // A fixed border: the user cannot resize the window.
-    setFixedSize(inner.size());
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        FitOnWayland(inner.size());
+    } else {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setGeometry(inner);
+        // A fixed border: the user cannot resize the window.
+        setFixedSize(inner.size());
+    }
     FFittedArea = WorkArea;
     FFittedFrame = border;
     const int width = WorkArea.width();
     tsTabPage->setMaximumWidth((width / 10) * 8);
     tsTabPage->setMinimumWidth((width / 10) * 2);
+}
+
+void TfrmMain::FitOnWayland(const QSize &Inner)
+{
+    // A Wayland client cannot place itself, and Qt's available geometry there is the whole
+    // output, the compositor's panels included: only the compositor knows its work area, and it
+    // gives it to a maximised window, which the user cannot resize either. The size fitted to
+    // the screen stays where the compositor does not maximise.
+    if (isMaximized())
+        return;
+    // The compositor's size is taken whatever the layout's minimum: a larger one, as a large
+    // scale gives, ends the connection. The window then shows what fits.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // Once shown, the window's size is the compositor's until it answers the request: a size of
+    // our own against its last maximised one ends the connection.
+    if (!windowHandle() || !windowHandle()->isExposed())
+        resize(Inner);
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TfrmMain::RefitIfFrameChanged()

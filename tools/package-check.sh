@@ -34,6 +34,10 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for library in libqt6widgets6 libqt6serialport6 libturbojpeg0 libpng16-16 libqcustomplot; do
   grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
 done
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+for package in qt6-translations-l10n qt6-wayland; do
+  grep -qw "$package" <<<"$recommends" || fail "the package does not recommend $package: $recommends"
+done
 
 export DEBIAN_FRONTEND=noninteractive
 # A fresh install, not one left from an earlier run of the same version.

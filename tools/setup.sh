@@ -13,7 +13,8 @@ packages=(
   fonts-wqy-microhei
   qt6-translations-l10n
   xvfb xauth icewm
-  xdotool x11-apps x11-utils netpbm
+  weston qt6-wayland
+  xdotool x11-apps x11-utils netpbm sqlite3
   desktop-file-utils appstream dpkg-dev file
   dbus-daemon
   at-spi2-core python3-pyatspi

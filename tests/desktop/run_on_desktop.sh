@@ -3,7 +3,8 @@
 # frames, task bar (the work area), notification area and popup stacking are those a user
 # meets. The command's exit status is this script's.
 #   run_on_desktop.sh COMMAND [ARGS...]
-# Environment: SCREEN (default 1280x800).
+# Environment: SCREEN (default 1280x800); DESKTOP=weston for the weston compositor (Wayland)
+# in place of icewm.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 
@@ -11,5 +12,9 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$root/tools/xsession.sh"
 xsession_begin
 xsession_screen "${SCREEN:-1280x800}"
-xsession_wm
+if [ "${DESKTOP:-}" = weston ]; then
+  xsession_weston
+else
+  xsession_wm
+fi
 "$@"

@@ -138,6 +138,40 @@ QPoint ClientOrigin(const QWidget *Window)
     return {value("X"), value("Y")};
 }
 
+// The whole X screen, as weston's output shows on it.
+QImage XScreen()
+{
+    QProcess process;
+    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("xwd -root -silent | xwdtopnm")});
+    process.waitForFinished(10000);
+    return QImage::fromData(process.readAllStandardOutput(), "PPM").convertToFormat(QImage::Format_RGB32);
+}
+
+// Where the screen shows the window's client area, its top rows and its bottom rows (the status
+// bar) alike, grown by the frame's margins; invalid where the screen does not show them. In
+// screen pixels: the decoration is drawn at its own size whatever the scale.
+QRect FrameOnScreen(TfrmMain &Form)
+{
+    const QImage screen = XScreen();
+    const QImage client = Form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    constexpr int Rows = 12;
+    const auto shows = [&](int X, int Y, int Top) {
+        for (int row = 0; row < Rows; ++row) {
+            const auto *on = reinterpret_cast<const QRgb *>(screen.constScanLine(Y + row)) + X;
+            const auto *own = reinterpret_cast<const QRgb *>(client.constScanLine(Top + row));
+            if (!std::equal(own, own + client.width(), on))
+                return false;
+        }
+        return true;
+    };
+    const int bottom = client.height() - Rows;
+    for (int y = 0; y + client.height() <= screen.height(); ++y)
+        for (int x = 0; x + client.width() <= screen.width(); ++x)
+            if (shows(x, y + bottom, bottom) && shows(x, y, 0))
+                return QRect(x, y, client.width(), client.height()).marginsAdded(Form.windowHandle()->frameMargins());
+    return {};
+}
+
 // The shown window, fitted to the work area.
 void ShowFitted(TfrmMain &Form)
 {
@@ -178,7 +212,10 @@ private slots:
     {
         UseTemporaryConfig();
         InitializeModules();
-        QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "runs on an X server");
+        // On weston only the Wayland fit runs (tst_desktop_wayland_window).
+        QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb") ||
+                     QGuiApplication::platformName() == QStringLiteral("wayland"),
+                 "runs on an X server or on weston");
     }
 
     // A tray host's watcher on the session bus that takes calls and never answers: the window
@@ -232,6 +269,47 @@ private slots:
         QTRY_VERIFY(form.frameGeometry().topLeft() != area.topLeft());
         form.tsTabPage->setCurrentIndex(2);
         QTRY_COMPARE(form.frameGeometry(), area);
+    }
+
+    // Under weston, whose panel Qt does not take off the screen's available geometry, the
+    // whole frame and the status bar show from the first show, after a page switch of a window
+    // the user restored from maximised, and after a tray restore. Where the window is, only the
+    // screen tells: weston draws into a window of the X server, read back here.
+    void FrameInsideTheWaylandScreen_data()
+    {
+        QTest::addColumn<int>("After");
+        QTest::newRow("first show") << 0;
+        QTest::newRow("page switch") << 1;
+        QTest::newRow("tray restore") << 2;
+    }
+    void FrameInsideTheWaylandScreen()
+    {
+        QFETCH(int, After);
+        if (QGuiApplication::platformName() != QStringLiteral("wayland"))
+            QSKIP("the X11 fit is FrameFillsTheWorkArea's");
+        // The pointer weston draws stays on the middle of its panel, off the window and the
+        // launcher's tooltip.
+        XDo({QStringLiteral("mousemove"), QString::number(XScreen().width() / 2), QStringLiteral("0")});
+        TMainFixture f;
+        TfrmMain &form = *f.Form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (After == 1) {
+            // Restored from maximised as the title bar's button does, and only then a page.
+            QTRY_VERIFY(FrameOnScreen(form).isValid());
+            const QSize maximised = form.size();
+            form.showNormal();
+            QTRY_VERIFY(form.size() != maximised);
+            form.tsTabPage->setCurrentIndex(2);
+        } else if (After == 2) {
+            form.hide();
+            form.actShowMainWindow->trigger();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+        }
+        const QRect screen = XScreen().rect();
+        QRect frame;
+        QTRY_VERIFY_WITH_TIMEOUT((frame = FrameOnScreen(form)).isValid() && screen.contains(frame), 10000);
+        QVERIFY(form.windowHandle()->frameMargins().top() > 0);
     }
 
     // Minimised into the notification area and restored as the tray host asks, the window comes
