@@ -5,6 +5,7 @@
 #include "resources/Version.h"
 #include "settings/Constant.h"
 #include "settings/SvgIcon.h"
+#include "tests/support/Chinese.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -215,7 +216,6 @@ void TConstantTest::everyTextIsThereAndWellFormed()
     // The English twin is filled as the Chinese text is: the same directives in the same order,
     // an accelerator where that one has one, and no Chinese but the language's own name.
     const QRegularExpression filled(QStringLiteral("%(d|s|f|\\.3f)"));
-    const QRegularExpression chinese(QStringLiteral("[\\x{2E80}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]"));
     const auto directives = [&filled](const QString &Text) {
         QStringList found;
         for (const QRegularExpressionMatch &match : filled.globalMatch(Text))
@@ -232,7 +232,7 @@ void TConstantTest::everyTextIsThereAndWellFormed()
         QCOMPARE(directives(english), directives(text));
         QCOMPARE(english.contains(QLatin1Char('&')), text.contains(QLatin1Char('&')));
         if (static_cast<TTextId>(id) != TTextId::OptionLanguageChinese)
-            QVERIFY2(!chinese.match(english).hasMatch(), qPrintable(english));
+            QVERIFY2(!HasChinese(english), qPrintable(english));
     }
     QCOMPARE(LoadStr(TTextId::Count), QString());
     QCOMPARE(LoadStr(static_cast<TTextId>(-1)), QString());
