@@ -424,6 +424,8 @@ constexpr TTextEntry Texts[] = {
     {AccessibleIconQuestion, u"Question"},
     {AccessibleIconWarning, u"Warning"},
     {AccessibleIconError, u"Error"},
+    {AccessibleFadeChart, u"Capacity over time"},
+    {AccessibleChargeList, u"Charges"},
 };
 
 static_assert(EveryIdInPlace(Texts), "texts must stand in id order, one per id, and none may be empty");

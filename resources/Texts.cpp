@@ -409,6 +409,8 @@ constexpr TTextEntry Texts[] = {
     {AccessibleIconQuestion, u"询问"},
     {AccessibleIconWarning, u"警告"},
     {AccessibleIconError, u"错误"},
+    {AccessibleFadeChart, u"容量变化图"},
+    {AccessibleChargeList, u"充电记录"},
 };
 
 static_assert(EveryIdInPlace(Texts), "texts must stand in id order, one per id, and none may be empty");

@@ -409,6 +409,8 @@ enum class TTextId : int {
     AccessibleIconQuestion,
     AccessibleIconWarning,
     AccessibleIconError,
+    AccessibleFadeChart,
+    AccessibleChargeList,
 
     // Not a text: the number of ids.
     Count

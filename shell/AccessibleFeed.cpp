@@ -20,7 +20,8 @@
 
 namespace {
 
-// The chart is a chart to assistive technologies, not a filler.
+// A chart (the main one, the cells view's, the compare window's) is a chart to assistive
+// technologies, not a filler.
 class TChartAccessible : public QAccessibleWidget
 {
 public:
@@ -29,7 +30,7 @@ public:
 
 QAccessibleInterface *ChartInterface(const QString &, QObject *Object)
 {
-    auto *chart = dynamic_cast<TKRVChart *>(Object);
+    auto *chart = qobject_cast<QCustomPlot *>(Object);
     return chart ? new TChartAccessible(chart) : nullptr;
 }
 

@@ -168,6 +168,9 @@ void TfrmCells::CreateDesign()
 
     Chart = new TFadeChart(this);
     Chart->setMinimumHeight(200);
+    Chart->setAccessibleName(LoadStr(TTextId::AccessibleFadeChart));
+    lvCells->setAccessibleName(LoadStr(TTextId::CellsCaption));
+    lvCharges->setAccessibleName(LoadStr(TTextId::AccessibleChargeList));
     lblTrend = new QLabel(this);
     lblTrend->setObjectName(QStringLiteral("lblTrend"));
     lblLoading = new QLabel(this);
@@ -336,6 +339,8 @@ void TfrmCells::ShowCell()
     lblTrend->setText(cells.size() != 1             ? QString()
                       : cells.front()->BestCapacity ? FadeTrendText(trend)
                                                     : LoadStr(TTextId::CellsNoComplete));
+    // No empty line for a screen reader to stop at.
+    lblTrend->setVisible(!lblTrend->text().isEmpty());
     UpdateButtons();
 }
 

@@ -55,6 +55,7 @@ TfrmCompare::TfrmCompare(TStoreWorker &Worker, TSaveHooks Saving, std::vector<st
     setFont(DialogFont());
     ResizeWithin(*this, {900, 680});
     Chart = new TCompareChart(this);
+    Chart->setAccessibleName(LoadStr(TTextId::CompareCaption));
     lblLoading = LoadingLabel(this);
     btnSavePicture = MakeButton(this, "btnSavePicture", TTextId::CompareSavePictureCaption);
     btnExport = MakeButton(this, "btnExport", TTextId::CompareExportCaption);

@@ -99,6 +99,7 @@ void TfrmRecordings::CreateDesign()
 
     lvRecordings = new QTreeWidget(this);
     lvRecordings->setObjectName(QStringLiteral("lvRecordings"));
+    lvRecordings->setAccessibleName(LoadStr(TTextId::RecordingsCaption));
     lvRecordings->setColumnCount(static_cast<int>(TRecordingColumn::Count));
     lvRecordings->setRootIsDecorated(false);
     lvRecordings->setUniformRowHeights(true);
@@ -141,6 +142,7 @@ void TfrmRecordings::CreateDesign()
     lblNotes->setObjectName(QStringLiteral("lblNotes"));
     lvNotes = new QTreeWidget(this);
     lvNotes->setObjectName(QStringLiteral("lvNotes"));
+    lvNotes->setAccessibleName(LoadStr(TTextId::RecordingsNoteTextColumn));
     lvNotes->setColumnCount(3);
     lvNotes->setRootIsDecorated(false);
     lvNotes->setUniformRowHeights(true);

@@ -14,7 +14,7 @@ pid = int(sys.argv[1])
 MAIN = "Korvane 联机应用程序 - COM200"
 INFORMATIVE = {getattr(A, "ROLE_" + r) for r in (
     "LABEL IMAGE CHART SCROLL_BAR SPIN_BUTTON TEXT TREE TABLE LIST PAGE_TAB_LIST PAGE_TAB PUSH_BUTTON CHECK_BOX "
-    "RADIO_BUTTON COMBO_BOX STATUS_BAR MENU_BAR TOOL_BAR TABLE_CELL LIST_ITEM").split()}
+    "RADIO_BUTTON COMBO_BOX STATUS_BAR MENU_BAR TOOL_BAR LIST_ITEM").split()}
 # What, role, name, description: patterns matched whole.
 EXPECTED = [
     ("chart", A.ROLE_CHART, "图表",
@@ -39,7 +39,8 @@ def walk(node):
 def unnamed(window, where):
     for node in walk(window):
         state = node.getState()
-        if (state.contains(A.STATE_SHOWING) and not node.name.strip() and
+        # A table cell's name is its text: one without is an empty cell, read as blank.
+        if (state.contains(A.STATE_SHOWING) and not node.name.strip() and node.getRole() != A.ROLE_TABLE_CELL and
                 (state.contains(A.STATE_FOCUSABLE) or node.getRole() in INFORMATIVE)):
             failures.append(f"{where}: a {node.getRoleName()} in '{node.parent.name}' has no name")
 
@@ -112,6 +113,13 @@ unnamed(question, "replace question")
 next(n for n in walk(question) if n.name.startswith("确定")).queryAction().doAction(0)
 unnamed(window("打开"), "port dialog")
 keys("打开", "Escape")
+
+# The stored recordings and the cells view.
+for key, title in (("ctrl+r", "记录"), ("ctrl+h", "电池记录")):
+    keys(MAIN, key)
+    time.sleep(1)
+    unnamed(window(title), title)
+    keys(title, "Escape")
 
 print("\n".join("FAIL: " + failure for failure in failures) or "every part is named and says what it should")
 sys.exit(1 if failures else 0)
