@@ -246,11 +246,7 @@ TChartDecorations::TLegendLayout TChartDecorations::LayoutLegend() const
     for (const TChannelRow &row : FRows)
         layout.LabelWidth = std::max(layout.LabelWidth, metrics.horizontalAdvance(LegendLabel(row)));
 
-    const int page = FPages.Tabs()->currentIndex();
-    if (page <= 0)
-        layout.Kinds = FPages.AxisValueTokens();
-    else if (page - 1 < static_cast<int>(FPages.AxisValueTokens().size()))
-        layout.Kinds.push_back(FPages.AxisValueTokens()[static_cast<std::size_t>(page - 1)]);
+    layout.Kinds = FPages.ShownKinds();
 
     int width = layout.LabelWidth + 2 * LegendPadding;
     for (TValueToken kind : layout.Kinds)

@@ -287,6 +287,16 @@ void TChartPages::scrlbrChartScroll(int ScrollPos)
 
 std::int64_t TChartPages::Steps() const { return FCharger.SampleCount(); }
 
+TValueTokenList TChartPages::ShownKinds() const
+{
+    const int page = FTabs->currentIndex();
+    if (page <= 0)
+        return FAxisValueTokens;
+    if (page - 1 < static_cast<int>(FAxisValueTokens.size()))
+        return {FAxisValueTokens[static_cast<std::size_t>(page - 1)]};
+    return {};
+}
+
 std::optional<std::int64_t> TChartPages::StepNearPixel(double X) const
 {
     const QCPRange view = FChart.TimeAxis()->range();

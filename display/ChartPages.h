@@ -49,6 +49,8 @@ public:
     // The page of Kind's axis; 0 (all lines) for a kind without an axis.
     int PageOfToken(TValueToken Kind) const;
     const TValueTokenList &AxisValueTokens() const { return FAxisValueTokens; }
+    // The kinds the shown page draws: all of them on the first page, else the page's own.
+    TValueTokenList ShownKinds() const;
     void ShowPageExecute(QAction *Sender);
     void actShowUnLoadVoltageExecute(QAction *Sender);
     void tsTabPageChange(int NewTab);

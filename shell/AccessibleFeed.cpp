@@ -88,12 +88,6 @@ void TAccessibleFeed::Update()
     TfrmMain &form = FForm;
     const TChannelRows &rows = form.Reception->Rows;
 
-    // The page's kinds: all of them on the first page, else the page's own.
-    const int page = form.tsTabPage->currentIndex();
-    const TValueTokenList &kinds = form.Reception->AxisValueTokens;
-    TValueTokenList pageKinds = kinds;
-    if (page > 0 && page <= static_cast<int>(kinds.size()))
-        pageKinds = {kinds[static_cast<std::size_t>(page - 1)]};
     // The steps in view that have begun.
     const QCPRange view = form.Chart->TimeAxis()->range();
     const TStepClock &clock = form.Reception->StepClock;
@@ -101,8 +95,9 @@ void TAccessibleFeed::Update()
     const auto last = std::min<std::int64_t>(std::int64_t(clock.Count()) - 1, std::int64_t(std::floor(view.upper)));
     const bool shown = first <= last;
     SetDescription(form.Chart,
-                   ChartDescription(form.tsTabPage->tabText(page), shown ? clock.TimeOf(first) : QDateTime(),
-                                    shown ? clock.TimeOf(last) : QDateTime(), rows, pageKinds));
+                   ChartDescription(form.tsTabPage->tabText(form.tsTabPage->currentIndex()),
+                                    shown ? clock.TimeOf(first) : QDateTime(), shown ? clock.TimeOf(last) : QDateTime(),
+                                    rows, form.Pages->ShownKinds()));
 
     TStatusPanels &panels = *form.StatusBarPanels;
     // The port state's tool tip is its description already; set, its changes are told.
