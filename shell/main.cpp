@@ -2,6 +2,7 @@
 #include "shell/AppModule.h"
 #include "shell/CommandLine.h"
 #include "shell/EndSignals.h"
+#include "shell/StartUpWarmUp.h"
 
 #include <QApplication>
 
@@ -19,8 +20,11 @@ int main(int argc, char *argv[])
     if (commandLine.Action != TCommandLine::clRun)
         return AnswerCommandLine(commandLine, argc, argv);
     KeepRunningAtFileSizeLimit();
+    TStartUpWarmUp warmUp;
     QApplication application(argc, argv);
+    warmUp.ApplicationReady();
     InitializeModules();
+    warmUp.WaitForFontConfiguration();
     int result = 0;
     // Kept until the window is gone: a request to end never cuts its destroy steps short.
     TEndSignals endSignals;
@@ -38,6 +42,7 @@ int main(int argc, char *argv[])
             frmMain.StartRecordings(commandLine.ComNumber != 0);
         });
         result = QApplication::exec();
+        warmUp.Finish();
         endSignals.OnEnd = nullptr;
         LimitShutdown(ShutdownLimitSeconds);
     }
