@@ -178,11 +178,14 @@ int AskOkCancel(QWidget *Owner, const QString &Text, const QString &Caption)
 
 QFont DialogFont()
 {
-    // "宋体" where installed, else the system's CJK font, at 12 pixels.
-    QString family = QStringLiteral("宋体");
-    if (!QFontDatabase::hasFamily(family))
-        family = QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Micro Hei")) ? QStringLiteral("WenQuanYi Micro Hei")
-                                                                                 : QString();
+    // "宋体" where installed, else the system's CJK font, at 12 pixels. Each question asks the
+    // font configuration anew, so the answer is kept for the windows that come later.
+    static const QString family = [] {
+        if (QFontDatabase::hasFamily(QStringLiteral("宋体")))
+            return QStringLiteral("宋体");
+        return QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Micro Hei")) ? QStringLiteral("WenQuanYi Micro Hei")
+                                                                               : QString();
+    }();
     QFont font = family.isEmpty() ? QFont() : QFont(family);
     font.setPixelSize(12);
     return font;
