@@ -2,6 +2,10 @@
 
 #include "VersionStamp.h"
 
+#if defined(__linux__)
+#include <link.h>
+#endif
+
 namespace {
 
 constexpr std::uint32_t Major = KRV_VERSION_MAJOR;
@@ -40,3 +44,32 @@ constexpr std::uint8_t ByteOf(std::uint32_t Word, int Index) { return static_cas
 } // namespace
 
 std::span<const std::uint8_t, VersionBlockSize> ProgramVersionBlock() { return std::span(Block); }
+
+std::optional<std::int64_t> ProgramVersionBlockOffset()
+{
+#if defined(__linux__)
+    struct TSearch {
+        ElfW(Addr) Address;
+        std::optional<std::int64_t> Offset;
+    } search{reinterpret_cast<ElfW(Addr)>(Block), {}};
+    // The first object reported is the program itself; the block is linked into it.
+    dl_iterate_phdr(
+        [](dl_phdr_info *Info, std::size_t, void *Data) {
+            auto &found = *static_cast<TSearch *>(Data);
+            for (ElfW(Half) i = 0; i < Info->dlpi_phnum; ++i) {
+                const ElfW(Phdr) &segment = Info->dlpi_phdr[i];
+                const ElfW(Addr) start = Info->dlpi_addr + segment.p_vaddr;
+                if (segment.p_type == PT_LOAD && found.Address >= start &&
+                    found.Address + VersionBlockSize <= start + segment.p_filesz) {
+                    found.Offset = static_cast<std::int64_t>(found.Address - start + segment.p_offset);
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    return search.Offset;
+#else
+    return std::nullopt;
+#endif
+}

@@ -237,7 +237,14 @@ bool ReadFileVersion(const QString &FileName, TFileVersion &Version)
     const uchar *end = begin + length;
 
     const auto marker = ProgramVersionBlock().first<VersionMarkerSize>();
-    const uchar *hit = std::search(begin, end, std::boyer_moore_horspool_searcher(marker.begin(), marker.end()));
+    // The running program's own file holds its block where the program was loaded from; any
+    // other file is scanned.
+    const std::optional<std::int64_t> own = ProgramVersionBlockOffset();
+    const bool ownPlace = own && *own >= 0 && *own + static_cast<std::int64_t>(VersionBlockSize) <= length &&
+                          std::equal(marker.begin(), marker.end(), begin + *own);
+    const uchar *hit = ownPlace
+                           ? begin + *own
+                           : std::search(begin, end, std::boyer_moore_horspool_searcher(marker.begin(), marker.end()));
     if (end - hit < static_cast<std::ptrdiff_t>(VersionBlockSize))
         return false;
 

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFont>
 #include <QImageReader>
 
 #if defined(KRV_FONTCONFIG) && !defined(_WIN32)

@@ -457,6 +457,13 @@ void TConstantTest::versionIsReadFromTheFile()
     QVERIFY(ReadFileVersion(QCoreApplication::applicationFilePath(), version));
     QCOMPARE(QList<int>({version.Major, version.Minor, version.Release, version.Build}), QList<int>({2, 0, 0, 1}));
     QCOMPARE(FormatAppVersion(), QStringLiteral("2.0.0 (Build 1)"));
+    // Found in place, without the scan: the file holds the linked block where the offset says.
+    const std::optional<std::int64_t> offset = ProgramVersionBlockOffset();
+    QVERIFY(offset.has_value());
+    QFile self(QCoreApplication::applicationFilePath());
+    QVERIFY(self.open(QIODevice::ReadOnly) && self.seek(*offset));
+    QCOMPARE(self.read(VersionBlockSize),
+             QByteArray(reinterpret_cast<const char *>(ProgramVersionBlock().data()), VersionBlockSize));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
