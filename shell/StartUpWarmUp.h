@@ -24,7 +24,7 @@ public:
     void ApplicationReady();
     // Before the window's first font: returns once the font configuration is read.
     void WaitForFontConfiguration();
-    // Ends the thread; called while the application object still exists.
+    // Ends the thread; called while the application object still exists. Again, it does nothing.
     void Finish();
 
 private:

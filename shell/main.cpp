@@ -5,6 +5,7 @@
 #include "shell/StartUpWarmUp.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 namespace {
 
@@ -22,6 +23,8 @@ int main(int argc, char *argv[])
     KeepRunningAtFileSizeLimit();
     TStartUpWarmUp warmUp;
     QApplication application(argc, argv);
+    // Its thread ends before the application object goes, however main is left.
+    const auto endWarmUp = qScopeGuard([&warmUp] { warmUp.Finish(); });
     warmUp.ApplicationReady();
     InitializeModules();
     warmUp.WaitForFontConfiguration();
@@ -42,7 +45,6 @@ int main(int argc, char *argv[])
             frmMain.StartRecordings(commandLine.ComNumber != 0);
         });
         result = QApplication::exec();
-        warmUp.Finish();
         endSignals.OnEnd = nullptr;
         LimitShutdown(ShutdownLimitSeconds);
     }
