@@ -1,5 +1,6 @@
 #include "StatusPanels.h"
 
+#include "AccessibleNames.h"
 #include "Pacing.h"
 
 #include "resources/Pictures.h"
@@ -74,12 +75,7 @@ void TStatusPanel::ShowNow()
 
 void TStatusPanel::SetImageName(const QString &Name) { FIcon->setAccessibleName(Name); }
 
-void TStatusPanel::SetCaptionName(const QString &Name)
-{
-    // Qt tells of a change with every set, also of the same name.
-    if (FText->accessibleName() != Name)
-        FText->setAccessibleName(Name);
-}
+void TStatusPanel::SetCaptionName(const QString &Name) { SetAccessibleNameIfChanged(FText, Name); }
 
 void TStatusPanel::ShowParts(bool Image, bool Text)
 {

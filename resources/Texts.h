@@ -3,8 +3,8 @@
 #include <QString>
 
 // The program's string table: every caption, hint and message the user sees, in Simplified
-// Chinese, with an English twin for each. Texts with %d, %s, %f or %.3f are format strings that the caller fills; "&"
-// marks the accelerator letter. Ids are named after the place of use.
+// Chinese, with an English twin for each. Texts with %d, %s, %f or %.3f are format strings that
+// the caller fills; "&" marks the accelerator letter. Ids are named after the place of use.
 enum class TTextId : int {
     // The application and the maker
     AppTitle,

@@ -2,6 +2,7 @@
 
 #include "AccessibleTexts.h"
 #include "Main.h"
+#include "display/AccessibleNames.h"
 #include "display/ChannelStatePanel.h"
 #include "display/ChartPages.h"
 #include "display/DataBox.h"
@@ -32,19 +33,6 @@ QAccessibleInterface *ChartInterface(const QString &, QObject *Object)
 {
     auto *chart = qobject_cast<QCustomPlot *>(Object);
     return chart ? new TChartAccessible(chart) : nullptr;
-}
-
-// Qt sends the change event with every set, also of the same text.
-void SetName(QWidget *Widget, const QString &Name)
-{
-    if (Widget->accessibleName() != Name)
-        Widget->setAccessibleName(Name);
-}
-
-void SetDescription(QWidget *Widget, const QString &Description)
-{
-    if (Widget->accessibleDescription() != Description)
-        Widget->setAccessibleDescription(Description);
 }
 
 } // namespace
@@ -94,14 +82,14 @@ void TAccessibleFeed::Update()
     const auto first = std::max<std::int64_t>(1, std::int64_t(std::ceil(view.lower)));
     const auto last = std::min<std::int64_t>(std::int64_t(clock.Count()) - 1, std::int64_t(std::floor(view.upper)));
     const bool shown = first <= last;
-    SetDescription(form.Chart,
-                   ChartDescription(form.tsTabPage->tabText(form.tsTabPage->currentIndex()),
-                                    shown ? clock.TimeOf(first) : QDateTime(), shown ? clock.TimeOf(last) : QDateTime(),
-                                    rows, form.Pages->ShownKinds()));
+    SetAccessibleDescriptionIfChanged(
+        form.Chart, ChartDescription(form.tsTabPage->tabText(form.tsTabPage->currentIndex()),
+                                     shown ? clock.TimeOf(first) : QDateTime(),
+                                     shown ? clock.TimeOf(last) : QDateTime(), rows, form.Pages->ShownKinds()));
 
     TStatusPanels &panels = *form.StatusBarPanels;
     // The port state's tool tip is its description already; set, its changes are told.
-    SetDescription(panels.Panels[0], panels.Panels[0]->toolTip());
+    SetAccessibleDescriptionIfChanged(panels.Panels[0], panels.Panels[0]->toolTip());
     panels.Panels[2]->SetCaptionName(CounterName(TTextId::TotalFrameCountPanelHint, form.Charger->PacketCount()));
     panels.Panels[3]->SetCaptionName(CounterName(TTextId::LostFrameCountPanelHint, form.Charger->LostCount()));
 
@@ -112,7 +100,7 @@ void TAccessibleFeed::Update()
         row.ChannelIndex = i;
         if (const TChannelRow *found = FindChannelRow(form.Reception->Rows, i))
             row = *found;
-        SetName(box, ChannelLabel(row));
-        SetDescription(box, ChannelBoxDescription(channels.Items(i).State, row.Capacity));
+        SetAccessibleNameIfChanged(box, ChannelLabel(row));
+        SetAccessibleDescriptionIfChanged(box, ChannelBoxDescription(channels.Items(i).State, row.Capacity));
     }
 }
