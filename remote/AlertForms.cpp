@@ -59,25 +59,24 @@ TAlertRequest MakeAlertRequest(const TAlertOptions &Options, const TAlert &Alert
     TAlertRequest made;
     switch (Options.Form) {
     case TAlertForm::afTopic:
-        made.Request.setUrl(AddressUrl(Options.Address));
+        made.Url = AddressUrl(Options.Address);
         made.Verb = "POST";
         made.Body = Alert.Body.toUtf8();
-        made.Request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain; charset=utf-8"));
+        made.Headers.emplaceBack("Content-Type", "text/plain; charset=utf-8");
         // Such servers take UTF-8 in the header as it stands and do not decode percent signs.
-        made.Request.setRawHeader("Title", Alert.Title.toUtf8());
+        made.Headers.emplaceBack("Title", Alert.Title.toUtf8());
         break;
     case TAlertForm::afPathSegments: {
         QString base = Options.Address.trimmed();
         while (base.endsWith(QLatin1Char('/')))
             base.chop(1);
-        made.Request.setUrl(
-            AddressUrl(base + QLatin1Char('/') + Encoded(Alert.Title) + QLatin1Char('/') + Encoded(Alert.Body)));
+        made.Url = AddressUrl(base + QLatin1Char('/') + Encoded(Alert.Title) + QLatin1Char('/') + Encoded(Alert.Body));
         made.Verb = "GET";
         break;
     }
     case TAlertForm::afTemplate: {
         const QUrl url = AddressUrl(FillAlertTemplate(Options.Address, Alert));
-        made.Request.setUrl(url);
+        made.Url = url;
         if (Options.Method == TAlertMethod::amGet) {
             made.Verb = "GET";
             break;
@@ -93,7 +92,7 @@ TAlertRequest MakeAlertRequest(const TAlertOptions &Options, const TAlert &Alert
             {QStringLiteral("url"), QString::fromUtf8(url.toEncoded())},
         };
         made.Body = QJsonDocument(fields).toJson(QJsonDocument::Compact);
-        made.Request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        made.Headers.emplaceBack("Content-Type", "application/json");
         break;
     }
     }

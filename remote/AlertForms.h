@@ -5,8 +5,11 @@
 #include "AlertOptions.h"
 
 #include <QByteArray>
-#include <QNetworkRequest>
+#include <QList>
 #include <QString>
+#include <QUrl>
+
+#include <utility>
 
 // One thing worth telling: a finished charge, an adapter gone for long, a recording that cannot
 // be written. Channel, Capacity, Time and Label are empty where the alert has none.
@@ -19,10 +22,12 @@ struct TAlert {
     QString Label;    // what the alert is about as the window names it: "通道 2 - 左边", "COM5"
 };
 
+// What goes on the wire, for the network module to send as it stands.
 struct TAlertRequest {
-    QNetworkRequest Request;
+    QUrl Url;
     QByteArray Verb; // "GET" or "POST"
     QByteArray Body;
+    QList<std::pair<QByteArray, QByteArray>> Headers;
 };
 
 // An http or https address with a host, once the template's placeholders are filled.

@@ -389,6 +389,7 @@ constexpr TTextEntry Texts[] = {
     {OptionLivePageAddress, u"Page address:"},
     {OptionLivePageTrusted, u"Only on a trusted local network (plain, unencrypted HTTP)."},
     {LivePageListenFailed, u"The web page cannot be served on port %d."},
+    {NetworkModuleMissing, u"The network module cannot be loaded: %s"},
     {LivePageVoltage, u"Voltage (V)"},
     {LivePageCurrent, u"Current (mA)"},
     {LivePageTime, u"Time (min)"},

@@ -376,6 +376,7 @@ constexpr TTextEntry Texts[] = {
     {OptionLivePageAddress, u"网页地址:"},
     {OptionLivePageTrusted, u"仅限可信的局域网（未加密的 HTTP）。"},
     {LivePageListenFailed, u"无法在端口 %d 上提供网页。"},
+    {NetworkModuleMissing, u"无法加载网络模块：%s"},
     {LivePageVoltage, u"电压 (V)"},
     {LivePageCurrent, u"电流 (mA)"},
     {LivePageTime, u"时间 (min)"},

@@ -376,6 +376,7 @@ enum class TTextId : int {
     OptionLivePageAddress,
     OptionLivePageTrusted,
     LivePageListenFailed,
+    NetworkModuleMissing,
     LivePageVoltage,
     LivePageCurrent,
     LivePageTime,

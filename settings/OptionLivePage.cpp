@@ -4,6 +4,7 @@
 
 #include "remote/LiveKey.h"
 #include "remote/LivePageAddress.h"
+#include "remote/NetworkModule.h"
 #include "resources/Texts.h"
 
 #include <QCheckBox>
@@ -69,7 +70,9 @@ void TfrmOption::FillLivePage()
 {
     const TLivePageOptions options = FHost.LivePageOptions();
     FLiveKey = options.Key;
-    FLiveHost = LocalNetworkAddress();
+    // Without the network module the page cannot be served at all; starting it says why.
+    const TNetworkModule *module = NetworkModule();
+    FLiveHost = module ? module->LocalNetworkAddress() : QStringLiteral("127.0.0.1");
     chkLivePage->setChecked(options.Enabled);
     const QSignalBlocker port(edtLivePagePort);
     edtLivePagePort->setValue(std::max<int>(options.Port, LowestLivePagePort));
@@ -95,7 +98,8 @@ void TfrmOption::ShowLivePageAddress()
     const QString address = LivePageAddress(FLiveHost, static_cast<quint16>(edtLivePagePort->value()), FLiveKey);
     txtLivePageAddress->setText(address);
     txtLivePageAddress->setCursorPosition(0);
-    const QImage code = QrCodeImage(address, CodeModulePixels);
+    const TNetworkModule *module = NetworkModule();
+    const QImage code = module ? module->QrCodeImage(address, CodeModulePixels) : QImage();
     imgLivePageCode->setPixmap(QPixmap::fromImage(code));
     imgLivePageCode->setToolTip(address);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Feeds the read-only live page from the window: a snapshot of the channels, counters and port
 // state once a second and the chart's picture every ten seconds, both only while a page
-// follows the event stream. The server and its sockets live on a thread of their own
-// (TLiveService); the window only paints and hands over bytes.
+// follows the event stream. The server and its sockets live on a thread of their own, in the
+// network module, loaded when the page is first switched on; the window only paints and hands
+// over bytes.
 #include "ChargeNotices.h"
-#include "remote/LiveService.h"
+#include "remote/NetworkModule.h"
 #include "settings/ChartSettings.h"
 
 #include <QElapsedTimer>
@@ -32,6 +33,9 @@ public:
 
 private:
     void ShowNotice(const TChargeNotice &Notice) override;
+    // False, said to the user, when the module cannot be loaded.
+    bool MakeServer(quint16 Port);
+    void ListenFailed(quint16 Port, const QString &Reason);
     void ViewersChanged(int Viewers);
     void PostSnapshot();
     void PostChart();
@@ -44,7 +48,7 @@ private:
 
     TfrmMain &FForm;
     TLivePageOptions FOptions;
-    TLiveService FService;
+    TLivePageServer *FServer = nullptr;
     QTimer FSnapshotTimer;
     QTimer FChartTimer;
     QElapsedTimer FChartDrawn;

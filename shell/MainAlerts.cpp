@@ -5,6 +5,8 @@
 #include "resources/Texts.h"
 #include "settings/TextFormat.h"
 
+#include <QPointer>
+
 QString AlertOutcomeText(const TAlertOutcome &Outcome)
 {
     const auto answered = [&Outcome](TTextId Id) {
@@ -34,16 +36,59 @@ TWindowAlerts::TWindowAlerts(TfrmMain &Form, TNoticeSink &Desktop) : FForm(Form)
 {
     FAdapterAway.setSingleShot(true);
     connect(&FAdapterAway, &QTimer::timeout, this, [this] { AdapterStillAway(); });
-    connect(&Push, &TPushAlerts::Failed, this, [this](const TAlertOutcome &Outcome) {
-        FForm.StatusBarPanels->SetAlertFailure(AlertOutcomeText(Outcome));
-    });
-    connect(&Push, &TPushAlerts::FailureCleared, this, [this] { FForm.StatusBarPanels->SetAlertFailure({}); });
     connect(FForm.Reception, &TReception::RecordingBegins, this, [this] { FRecordingAlerted = false; });
 }
 
-void TWindowAlerts::SetOptions(const TAlertOptions &Options) { Push.SetOptions(Options); }
+TAlertSender *TWindowAlerts::NewSender(const std::function<void(const TAlertOutcome &)> &Failed)
+{
+    QString why;
+    const TNetworkModule *module = NetworkModule(&why);
+    if (!module) {
+        TAlertOutcome outcome;
+        outcome.Error = TAlertError::aeOther;
+        outcome.Detail = FormatText(LoadStr(TTextId::NetworkModuleMissing), {why});
+        Failed(outcome);
+        return nullptr;
+    }
+    TAlertSender *sender = module->NewAlertSender(this);
+    sender->SetTiming(FTiming);
+    return sender;
+}
 
-bool TWindowAlerts::WantsChargeNotices() const { return FForm.Unattended().NotifyChargeDone || Push.Options().Enabled; }
+void TWindowAlerts::SetOptions(const TAlertOptions &Options)
+{
+    FOptions = Options;
+    const auto failed = [this](const TAlertOutcome &Outcome) {
+        FForm.StatusBarPanels->SetAlertFailure(AlertOutcomeText(Outcome));
+    };
+    if (!FSender && Options.Enabled) {
+        FSender = NewSender(failed);
+        if (FSender) {
+            FSender->OnFailed = failed;
+            FSender->OnFailureCleared = [this] { FForm.StatusBarPanels->SetAlertFailure({}); };
+        }
+    }
+    if (FSender)
+        FSender->SetOptions(Options);
+    else if (!Options.Enabled)
+        // A module that could not be loaded is no failure once alerts are off.
+        FForm.StatusBarPanels->SetAlertFailure({});
+}
+
+void TWindowAlerts::SetTiming(const TAlertTiming &Timing)
+{
+    FTiming = Timing;
+    if (FSender)
+        FSender->SetTiming(Timing);
+}
+
+void TWindowAlerts::Send(const TAlert &Alert)
+{
+    if (FSender)
+        FSender->Send(Alert);
+}
+
+bool TWindowAlerts::WantsChargeNotices() const { return FForm.Unattended().NotifyChargeDone || FOptions.Enabled; }
 
 void TWindowAlerts::ShowNotice(const TChargeNotice &Notice)
 {
@@ -51,13 +96,13 @@ void TWindowAlerts::ShowNotice(const TChargeNotice &Notice)
         FDesktop.ShowNotice(Notice);
     const QString minutes =
         QStringLiteral("%1:%2").arg(Notice.Minutes / 60).arg(Notice.Minutes % 60, 2, 10, QLatin1Char('0'));
-    Push.Send({Notice.Summary, Notice.Body, QString::number(Notice.ChannelIndex + 1), QString::number(Notice.Capacity),
-               minutes, Notice.Label});
+    Send({Notice.Summary, Notice.Body, QString::number(Notice.ChannelIndex + 1), QString::number(Notice.Capacity),
+          minutes, Notice.Label});
 }
 
 void TWindowAlerts::AdapterAway()
 {
-    if (Push.Options().Enabled)
+    if (FOptions.Enabled)
         FAdapterAway.start(AdapterAwayMs);
 }
 
@@ -66,31 +111,44 @@ void TWindowAlerts::AdapterStillAway()
     if (FForm.Reception->Mode() != rmAwaitingAdapter)
         return;
     const long long com = FForm.Charger->ComNumber;
-    Push.Send({LoadStr(TTextId::AlertAdapterLostTitle),
-               FormatText(LoadStr(TTextId::AlertAdapterLostBody), {com}),
-               {},
-               {},
-               {},
-               QStringLiteral("COM%1").arg(com)});
+    Send({LoadStr(TTextId::AlertAdapterLostTitle),
+          FormatText(LoadStr(TTextId::AlertAdapterLostBody), {com}),
+          {},
+          {},
+          {},
+          QStringLiteral("COM%1").arg(com)});
 }
 
 void TWindowAlerts::RecordingFailed(TWriteFailureKind Kind, const QString &Text)
 {
     // A damaged file moved aside loses nothing: the recording goes on whole in a new one.
-    if (Kind == TWriteFailureKind::wfDamaged || FRecordingAlerted || !Push.Options().Enabled)
+    if (Kind == TWriteFailureKind::wfDamaged || FRecordingAlerted || !FOptions.Enabled)
         return;
     FRecordingAlerted = true;
-    Push.Send({LoadStr(TTextId::AlertRecordingTitle), Text, {}, {}, {}, {}});
+    Send({LoadStr(TTextId::AlertRecordingTitle), Text, {}, {}, {}, {}});
 }
 
 void TWindowAlerts::Test(const TAlertOptions &Options, QObject *Context, std::function<void(const QString &)> Done)
 {
-    auto *probe = new TPushAlerts(this);
-    probe->Timing = Push.Timing;
-    probe->Timing.Retries = 0;
+    // Answered later, as an attempt is, and not after the dialog asking has gone.
+    const QPointer<QObject> context(Context);
+    const auto answer = [context, Done = std::move(Done)](const TAlertOutcome &Outcome) {
+        if (context)
+            Done(AlertOutcomeText(Outcome));
+    };
+    TAlertSender *probe = NewSender([this, answer](const TAlertOutcome &Outcome) {
+        QMetaObject::invokeMethod(
+            this, [answer, Outcome] { answer(Outcome); }, Qt::QueuedConnection);
+    });
+    if (!probe)
+        return;
+    TAlertTiming timing = FTiming;
+    timing.Retries = 0;
+    probe->SetTiming(timing);
     probe->SetOptions(Options);
-    connect(probe, &TPushAlerts::Finished, Context,
-            [Done = std::move(Done)](const TAlertOutcome &Outcome) { Done(AlertOutcomeText(Outcome)); });
-    connect(probe, &TPushAlerts::Finished, probe, &QObject::deleteLater);
+    probe->OnFinished = [probe, answer](const TAlertOutcome &Outcome) {
+        answer(Outcome);
+        probe->deleteLater();
+    };
     probe->Send({LoadStr(TTextId::AlertTestTitle), LoadStr(TTextId::AlertTestBody), {}, {}, {}, {}});
 }

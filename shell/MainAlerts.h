@@ -1,10 +1,11 @@
 #pragma once
 // The window's alerts: a finished charge, an adapter away for a minute and a recording that
 // cannot be written go to the user's address while alerts are on; a failing address is said
-// in the port panel's hint, once.
+// in the port panel's hint, once. The sender comes from the network module, loaded when alerts
+// are first switched on.
 #include "ChargeNotices.h"
 #include "recordings/Recorder.h"
-#include "remote/PushAlerts.h"
+#include "remote/NetworkModule.h"
 
 #include <QObject>
 #include <QTimer>
@@ -22,11 +23,12 @@ public:
     // Charge notices reach Desktop while its own option is on, whatever the alerts do.
     TWindowAlerts(TfrmMain &Form, TNoticeSink &Desktop);
 
-    TPushAlerts Push;
     // How long the adapter may be away before it is worth an alert.
     int AdapterAwayMs = 60'000;
 
+    const TAlertOptions &Options() const { return FOptions; }
     void SetOptions(const TAlertOptions &Options);
+    void SetTiming(const TAlertTiming &Timing);
     // The notices are due while either of their ways is on.
     bool WantsChargeNotices() const;
     void ShowNotice(const TChargeNotice &Notice) override;
@@ -39,9 +41,16 @@ public:
 
 private:
     void AdapterStillAway();
+    void Send(const TAlert &Alert);
+    // Null, with the reason in the port panel's hint or given to Failed, when the module cannot
+    // be loaded.
+    TAlertSender *NewSender(const std::function<void(const TAlertOutcome &)> &Failed);
 
     TfrmMain &FForm;
     TNoticeSink &FDesktop;
+    TAlertOptions FOptions;
+    TAlertTiming FTiming;
+    TAlertSender *FSender = nullptr;
     QTimer FAdapterAway;
     bool FRecordingAlerted = false;
 };

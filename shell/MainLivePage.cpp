@@ -33,24 +33,46 @@ TLivePageFeed::TLivePageFeed(TfrmMain &Form) : FForm(Form)
     FChartTimer.setInterval(ChartIntervalMs);
     connect(&FSnapshotTimer, &QTimer::timeout, this, [this] { PostSnapshot(); });
     connect(&FChartTimer, &QTimer::timeout, this, [this] { PostChart(); });
-    connect(&FService, &TLiveService::ViewersChanged, this, [this](int Viewers) { ViewersChanged(Viewers); });
-    connect(&FService, &TLiveService::ListenFailed, this, [this](quint16 Port, const QString &Reason) {
-        ShowWarning(&FForm, FormatText(LoadStr(TTextId::LivePageListenFailed), {static_cast<long long>(Port)}) +
-                                QLatin1Char('\n') + Reason);
-    });
-    FService.PostTexts(TextsJson());
     Apply(LoadLivePageOptions());
 }
 
-TLivePageFeed::~TLivePageFeed() = default;
+// The server goes first, while what its reports reach still stands.
+TLivePageFeed::~TLivePageFeed() { delete FServer; }
 
 void TLivePageFeed::Apply(const TLivePageOptions &Options)
 {
     FOptions = Options;
-    if (Options.Enabled)
-        FService.Start(Options.Port, Options.Key);
-    else
-        FService.Stop();
+    if (!Options.Enabled) {
+        if (FServer)
+            FServer->Stop();
+        return;
+    }
+    if (FServer || MakeServer(Options.Port))
+        FServer->Start(Options.Port, Options.Key);
+}
+
+bool TLivePageFeed::MakeServer(quint16 Port)
+{
+    QString why;
+    const TNetworkModule *module = NetworkModule(&why);
+    if (!module) {
+        // Said once the window stands, as a failure to listen is.
+        QMetaObject::invokeMethod(
+            this, [this, Port, why] { ListenFailed(Port, FormatText(LoadStr(TTextId::NetworkModuleMissing), {why})); },
+            Qt::QueuedConnection);
+        return false;
+    }
+    FServer = module->NewLivePageServer(this);
+    FServer->OnViewersChanged = [this](int Viewers) { ViewersChanged(Viewers); };
+    FServer->OnListenFailed = [this](quint16 Port, const QString &Reason) { ListenFailed(Port, Reason); };
+    FServer->PostTexts(TextsJson());
+    return true;
+}
+
+void TLivePageFeed::ListenFailed(quint16 Port, const QString &Reason)
+{
+    ShowWarning(&FForm, FormatText(LoadStr(TTextId::LivePageListenFailed), {static_cast<long long>(Port)}) +
+                            QLatin1Char('\n') + Reason);
 }
 
 void TLivePageFeed::ShowNotice(const TChargeNotice &Notice)
@@ -60,7 +82,7 @@ void TLivePageFeed::ShowNotice(const TChargeNotice &Notice)
     TFinished &finished = FFinished[static_cast<std::size_t>(Notice.ChannelIndex)];
     finished.Text = FormatText(LoadStr(TTextId::ChargeDoneNotice), {Notice.Summary, Notice.Body});
     ++finished.Count;
-    if (FService.Viewers() > 0)
+    if (FServer && FServer->Viewers() > 0)
         PostSnapshot();
 }
 
@@ -110,7 +132,7 @@ void TLivePageFeed::PostSnapshot()
         {QStringLiteral("lost"), static_cast<qint64>(FForm.Charger->LostCount())},
         {QStringLiteral("channels"), channels},
     };
-    FService.PostSnapshot(QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
+    FServer->PostSnapshot(QJsonDocument(snapshot).toJson(QJsonDocument::Compact));
 }
 
 void TLivePageFeed::PostChart()
@@ -123,7 +145,7 @@ void TLivePageFeed::PostChart()
     png.open(QIODevice::WriteOnly);
     FChartDrawn.start();
     if (WritePng(chart.toPixmap(chart.width(), chart.height()).toImage(), png, TPngEffort::Fast))
-        FService.PostChart(png.data());
+        FServer->PostChart(png.data());
 }
 
 QByteArray TLivePageFeed::TextsJson() const

@@ -69,7 +69,7 @@ public:
     std::uint32_t PageSamples() const override { return FForm.Pages->PageSamples; }
     void SetPageWidth(std::uint16_t Minutes) override { FForm.SetPageWidth(Minutes); }
     void UpdateChartScroll(std::int64_t Delta) override { FForm.Pages->UpdateChartScroll(Delta); }
-    TAlertOptions AlertOptions() const override { return FForm.Alerts->Push.Options(); }
+    TAlertOptions AlertOptions() const override { return FForm.Alerts->Options(); }
     void SetAlertOptions(const TAlertOptions &Options) override { FForm.Alerts->SetOptions(Options); }
     void TestAlert(const TAlertOptions &Options, QObject *Context, std::function<void(const QString &)> Done) override
     {

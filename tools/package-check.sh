@@ -61,8 +61,14 @@ for size in 48 256; do
   file -b "/usr/share/icons/hicolor/${size}x$size/apps/$id.png" | grep -q "PNG image data, $size x $size" ||
     fail "no $size px icon"
 done
+# The network module where the program looks for it; the program itself does not link Qt Network.
+module=/usr/lib/korvane/korvane-network.so
+[ -f "$module" ] || fail "no network module $module"
+if readelf -d /usr/bin/korvane | grep -q 'NEEDED.*libQt6Network'; then
+  fail "korvane links Qt Network, which only its module should"
+fi
 # The libraries come from the system's folders, nothing from a path of the build.
-for program in /usr/bin/korvane /usr/bin/korvane-charger-sim; do
+for program in /usr/bin/korvane /usr/bin/korvane-charger-sim "$module"; do
   if readelf -d "$program" | grep -qE 'R(UN)?PATH'; then
     fail "$program carries a library path: $(readelf -d "$program" | grep -E 'R(UN)?PATH')"
   fi
@@ -86,6 +92,12 @@ grep -q -- '--com <N>' "$work/usage.txt" || fail "korvane --com 0 did not show t
 mkdir -p "$work/elsewhere"
 com=200
 sim_program=korvane-charger-sim
+# The live page on, so that the installed program loads its network module.
+live_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("", 0)); print(s.getsockname()[1])')"
+live_key="$(python3 -c 'import secrets; print(secrets.token_hex(16))')"
+mkdir -p "$XDG_CONFIG_HOME/Korvane"
+printf '[Software]\nKorvane\\LivePage\\Enabled=1\nKorvane\\LivePage\\Port=%s\nKorvane\\LivePage\\Key=%s\n' \
+  "$live_port" "$live_key" >"$XDG_CONFIG_HOME/Korvane/Korvane.ini"
 xsession_sim --fast
 xsession_screen 1280x800
 
@@ -115,6 +127,8 @@ if main="$(wait_window "Korvane 联机应用程序 - COM$com")"; then
 else
   fail "the title does not name COM$com"
 fi
+
+curl -sf -o /dev/null "http://127.0.0.1:$live_port/$live_key/" || fail "the installed program serves no live page"
 
 if [ ! -s "$csv" ]; then
   fail "no export written"

@@ -59,4 +59,9 @@ BENCHMARK(AlertAfterChargeEnds)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark
 
 } // namespace
 
-int main(int argc, char **argv) { return RunWindowBenchmarks(argc, argv); }
+int main(int argc, char **argv)
+{
+    // The alerts' sender is in the network module, which the benchmark loads from the build.
+    qputenv("KORVANE_NETWORK_MODULE", KORVANE_NETWORK_MODULE_FILE);
+    return RunWindowBenchmarks(argc, argv);
+}

@@ -1,8 +1,8 @@
 // The live page's server on its own thread, asked through real sockets as a browser or an
 // attacker on the network would.
 #include "remote/LiveKey.h"
-#include "remote/LiveServer.h"
-#include "remote/LiveService.h"
+#include "remote/net/LiveServer.h"
+#include "remote/net/LiveService.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // Alerts as a server on this machine receives them: each form's method, target, headers and
 // body bytes, the placeholders filled, and what a failing server gets: retries, the failure
 // said once and forgotten when an alert gets through or the address changes.
-#include "remote/PushAlerts.h"
+#include "remote/net/PushAlerts.h"
 #include "tests/support/RecordingHttpServer.h"
 
 #include <QNetworkAccessManager>

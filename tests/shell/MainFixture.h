@@ -99,7 +99,7 @@ inline QStringList ActionTexts(const QList<QAction *> &Actions)
 // retries follow 50 ms apart, so that a silent server is given up within a second or two.
 inline void SendAlertsTo(TfrmMain &Form, const TRecordingHttpServer &Server)
 {
-    Form.Alerts->Push.Timing = {300, 2, 50};
+    Form.Alerts->SetTiming({300, 2, 50});
     Form.Alerts->SetOptions({true, TAlertForm::afTopic, TAlertMethod::amGet, Server.Base()});
 }
 

@@ -2,6 +2,8 @@
 // edits' bounds, live preview on the chart and the data box, the colour picker, the page
 // width, Cancel keeping what was applied, and OK storing what the chart shows.
 #include "MainFixture.h"
+#include "remote/LiveKey.h"
+#include "remote/NetworkModule.h"
 #include "settings/ChartSettings.h"
 #include "settings/ColorPicker.h"
 #include "settings/Option.h"
@@ -424,13 +426,45 @@ private slots:
         const bool opened = registry.OpenKeyReadOnly(SettingsKeys::Alerts);
         QCOMPARE(opened && registry.ReadString(QStringLiteral("Address")) == address, Stored);
         const TAlertOptions expected{true, TAlertForm::afTemplate, TAlertMethod::amJsonPost, address};
-        QCOMPARE(f.Form->Alerts->Push.Options() == expected, Stored);
-        QVERIFY(Stored || !f.Form->Alerts->Push.Options().Enabled);
+        QCOMPARE(f.Form->Alerts->Options() == expected, Stored);
+        QVERIFY(Stored || !f.Form->Alerts->Options().Enabled);
         if (Stored) {
             // The next run starts with it.
             TMainFixture next;
-            QVERIFY(next.Form->Alerts->Push.Options() == expected);
+            QVERIFY(next.Form->Alerts->Options() == expected);
         }
+    }
+
+    // Run by tst_options_without_network_module, with KORVANE_NETWORK_MODULE naming no file: the
+    // live page and the alerts, stored as on, say at the start that the module cannot be
+    // loaded, and so does the alerts' test; the options dialog still opens on both pages.
+    void WithoutTheNetworkModule()
+    {
+        QString why;
+        if (NetworkModule(&why))
+            QSKIP("the module loads here");
+        const QString missing = QStringLiteral("无法加载网络模块：") + why;
+        QVERIFY(why.contains(qEnvironmentVariable("KORVANE_NETWORK_MODULE")));
+        const quint16 port = FreePort();
+        QVERIFY(StoreLivePageOptions({true, port, NewLiveKey()}, nullptr));
+        QVERIFY(StoreAlertOptions(
+            {true, TAlertForm::afTopic, TAlertMethod::amGet, QStringLiteral("http://localhost/t")}, nullptr));
+        TBoxAnswerer boxes(QMessageBox::Ok);
+        TMainFixture f;
+        QTRY_COMPARE(boxes.Texts, QStringList{QStringLiteral("无法在端口 %1 上提供网页。\n").arg(port) + missing});
+        QVERIFY(f.Form->StatusBarPanels->Panels[0]->toolTip().contains(missing));
+        WithOptions(*f.Form, [&](TfrmOption *d) {
+            d->lstItems->setCurrentRow(4);
+            QVERIFY(d->txtLivePageAddress->text().startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+            QVERIFY(d->imgLivePageCode->pixmap().isNull());
+            d->lstItems->setCurrentRow(3);
+            d->btnAlertTest->click();
+            QTRY_VERIFY(d->btnAlertTest->isEnabled());
+            QCOMPARE(d->lblAlertTestResult->text(), QStringLiteral("网络错误：") + missing);
+            d->chkAlerts->click();
+            d->btnOk->click();
+        });
+        QVERIFY(!f.Form->StatusBarPanels->Panels[0]->toolTip().contains(missing));
     }
 
     // Off until switched on; OK starts or stops listening at once, with the key shown, and the

@@ -6,7 +6,8 @@
                     program's resident memory grows by at most RSS_BOUND_KB, the page's stream
                     keeps ticking (the window goes on building snapshots) and the chart is
                     still served afterwards.
-   hostile.py off   the page switched off: the program has no TCP or UDP socket at all.
+   hostile.py off   the page switched off: the program has no TCP or UDP socket at all, and
+                    neither its network module nor Qt Network is loaded.
 Needs LIVE_URL and KORVANE_PID (live_program.sh)."""
 import os
 import socket
@@ -81,9 +82,17 @@ def program_sockets():
     return found
 
 
+def network_libraries():
+    """What of the network module is mapped into the program."""
+    with open(f"/proc/{PID}/maps") as maps:
+        return sorted({line.split()[-1] for line in maps if "korvane-network" in line or "libQt6Network" in line})
+
+
 def check_off():
     if (sockets := program_sockets()):
         fail(f"the page is off but the program has sockets: {sockets}")
+    if (libraries := network_libraries()):
+        fail(f"the page and the alerts are off but the program loaded {libraries}")
     try:
         ask(f"GET {PATH} HTTP/1.1\r\n\r\n".encode(), timeout=2)
         fail("something answers on the page's port while it is off")
@@ -103,6 +112,8 @@ def slow_client():
 
 
 def check_on():
+    if not any("korvane-network" in library for library in network_libraries()):
+        fail("the page answers but the network module is not mapped")
     times = []
     stream = threading.Thread(target=follow, args=(times,), daemon=True)
     stream.start()

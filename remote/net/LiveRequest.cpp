@@ -1,6 +1,6 @@
 #include "LiveRequest.h"
 
-#include "LiveKey.h"
+#include "remote/LiveKey.h"
 
 #include <array>
 #include <utility>

@@ -93,7 +93,9 @@ void TPushAlerts::Attempt(std::shared_ptr<TAttempt> Next)
 {
     if (!FManager)
         FManager = new QNetworkAccessManager(this);
-    QNetworkRequest request = Next->Made.Request;
+    QNetworkRequest request(Next->Made.Url);
+    for (const auto &[name, value] : Next->Made.Headers)
+        request.setRawHeader(name, value);
     request.setTransferTimeout(Timing.TimeoutMs);
     QNetworkReply *reply = Next->Made.Verb == "GET" ? FManager->get(request) : FManager->post(request, Next->Made.Body);
     connect(reply, &QNetworkReply::finished, this, [this, reply, Next] { Answered(reply, Next); });

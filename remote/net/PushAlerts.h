@@ -4,7 +4,8 @@
 // failing address is reported once, until an alert gets through again or the address changes.
 // The network manager exists only while alerts are on (or for a test): with them off nothing
 // here opens a socket.
-#include "AlertForms.h"
+#include "remote/AlertForms.h"
+#include "remote/AlertOutcome.h"
 
 #include <QObject>
 
@@ -13,32 +14,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-
-struct TAlertTiming {
-    int TimeoutMs = 10'000;   // no byte for this long ends an attempt
-    int Retries = 2;          // attempts after the first
-    int RetryDelayMs = 2'000; // before the first retry; each further one waits a step longer
-};
-
-enum class TAlertError : std::uint8_t {
-    aeNone,
-    aeStatus,       // the server answered, but not with success
-    aeRefused,      // nothing listens there
-    aeHostNotFound, // the name does not resolve
-    aeTimeout,      // no answer within the time-out
-    aeSecure,       // the TLS handshake or the certificate failed
-    aeOther,        // Detail says what
-};
-
-// How one alert ended, after its retries.
-struct TAlertOutcome {
-    bool Delivered = false;
-    int Status = 0; // HTTP status, 0 when none came
-    QByteArray Reason;
-    TAlertError Error = TAlertError::aeNone;
-    QString Detail; // Qt's words for a network error
-    int Attempts = 0;
-};
 
 class TPushAlerts : public QObject
 {
