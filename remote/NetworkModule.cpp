@@ -29,11 +29,15 @@ TLoadedModule LoadModule()
         // Never unloaded: the window's objects run its code until the program ends.
         QLibrary library(candidate);
         library.setLoadHints(QLibrary::PreventUnloadHint);
-        auto entry =
-            library.load() ? reinterpret_cast<TNetworkModuleEntry>(library.resolve(NetworkModuleEntry)) : nullptr;
-        if (entry)
+        QString why;
+        if (!library.load()) {
+            why = library.errorString();
+        } else if (auto entry = reinterpret_cast<TNetworkModuleEntry>(library.resolve(NetworkModuleEntry))) {
             return {entry(), {}};
-        const QString why = library.errorString();
+        } else {
+            // Another library in the module's place: Qt has no words for that, the loader's are these.
+            why = QStringLiteral("%1: undefined symbol: %2").arg(library.fileName(), QLatin1String(NetworkModuleEntry));
+        }
         if (firstWhy.isEmpty())
             firstWhy = why;
     }

@@ -435,7 +435,8 @@ private slots:
         }
     }
 
-    // Run by tst_options_without_network_module, with KORVANE_NETWORK_MODULE naming no file: the
+    // Run by tst_options_without_network_module and tst_options_wrong_network_module, with
+    // KORVANE_NETWORK_MODULE naming no file or a library that is no such module: the
     // live page and the alerts, stored as on, say at the start that the module cannot be
     // loaded, and so does the alerts' test; the options dialog still opens on both pages.
     void WithoutTheNetworkModule()
