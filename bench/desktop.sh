@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two figures of the real program on a virtual X server (xcb, as on a desktop):
-#  - start-up: from the exec of korvane to the first flush of its painted main window to the
-#    screen, taken from Qt's own painting log (bench/first-paint.sh); RUNS rounds of starts,
+#  - start-up: from the exec of korvane to its first drawing on the screen, as the X server
+#    tells it (bench/first-paint.sh, nothing logged by the program); RUNS rounds of starts,
 #    korvane, the bare Qt window of bench/bare and the same window in Chinese in turn, each
 #    ended once it has painted, and korvane's ratio against each bare window of its round;
 #  - line rate: CPU time of each thread over LINE_SECONDS with the simulated charger streaming
@@ -27,7 +27,8 @@ com=200
 program="$build/shell/korvane"
 bare_program="$build/bench/bare/bare_window"
 sim_program="$build/tools/sim/korvane-charger-sim"
-for f in "$program" "$bare_program" "$sim_program"; do
+export FIRST_DRAWING="$build/bench/firstdraw/first_drawing"
+for f in "$program" "$bare_program" "$sim_program" "$FIRST_DRAWING"; do
   [ -x "$f" ] || { echo "not built: $f" >&2; exit 1; }
 done
 for tool in Xvfb xdotool; do

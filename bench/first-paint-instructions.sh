@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Instructions a Qt program runs, all its threads together, from its exec to the first flush of
-# its painted main window (the line bench/first-paint.sh waits for), counted by callgrind: the
+# its painted main window (as Qt's painting log tells it), counted by callgrind: the
 # same on a loaded machine as on a quiet one, so that a change to the start-up can be judged
 # without the noise of the wall and CPU times. Prints the count; then ends the program.
 #

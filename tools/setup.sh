@@ -14,7 +14,7 @@ packages=(
   qt6-translations-l10n
   xvfb xauth icewm
   weston qt6-wayland
-  xdotool x11-apps x11-utils netpbm sqlite3
+  xdotool x11-apps x11-utils netpbm sqlite3 libxcb-damage0-dev
   desktop-file-utils appstream dpkg-dev file
   dbus-daemon
   at-spi2-core python3-pyatspi
