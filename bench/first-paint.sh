@@ -14,7 +14,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 timeout="${FIRST_PAINT_TIMEOUT:-20}"
 watcher="${FIRST_DRAWING:-$root/build/bench/firstdraw/first_drawing}"
 out="$(mktemp -d)"
-trap 'rm -rf "$out"' EXIT
+watcher_pid=""
+# The watcher goes with the script, however it ends.
+trap '[ -z "$watcher_pid" ] || kill "$watcher_pid" 2>/dev/null || true; rm -rf "$out"' EXIT
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY" >&2; exit 2; }
 [ -x "$watcher" ] || { echo "not built: $watcher (tools/setup.sh, then the build)" >&2; exit 2; }
 

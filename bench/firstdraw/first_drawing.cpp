@@ -2,11 +2,10 @@
 // the program, it prints "ready" once it watches, then, at the first drawing after a window was
 // mapped, the time of that drawing (seconds since the epoch, to the microsecond), and ends.
 //   first_drawing
-// The program measured logs nothing for it: Qt's painting log, which the bench read before,
-// writes a line for every widget painted, so it slowed a window of many widgets more than a
-// window of a few. The time is the X server's own, taken as it drew (in milliseconds), and
-// carried over to the wall clock: a late wake-up of this watcher on a busy machine is not
-// counted.
+// The program measured logs nothing for it: Qt's painting log writes a line for every widget
+// painted, so timing by it slows a window of many widgets more than a window of a few. The time
+// is the X server's own, taken as it drew (in milliseconds), and carried over to the wall clock:
+// a late wake-up of this watcher on a busy machine is not counted.
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
